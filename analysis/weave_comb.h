@@ -1,0 +1,19 @@
+// Comb scores of two fields woven in both vertical orders.
+//
+// Pure computation: byte pointers and integers in, two integers out. Fields
+// are addressed by their line 0 inside a frame buffer; their lines lie
+// 2 * pitch apart. Only the bytes at even offsets below row_size are read
+// (the luma of a YUY2 line).
+#pragma once
+
+#include <cstdint>
+
+// score_ab: the weave a over b (a on the even frame lines); score_ba: b over a.
+// Dispatches to the fastest kernel this CPU runs (see weave_comb_dispatch.h).
+void WeaveComb(int& score_ab, int& score_ba, const uint8_t* field_a, const uint8_t* field_b,
+               int row_size, int height, int pitch, int threshold);
+
+// The plain portable version: the reference every faster kernel must match
+// bit for bit, and the fallback on CPUs without SIMD.
+void WeaveCombReference(int& score_ab, int& score_ba, const uint8_t* field_a, const uint8_t* field_b,
+                        int row_size, int height, int pitch, int threshold);
