@@ -8,7 +8,14 @@ packages=(
   libgtest-dev libbenchmark-dev
   ffmpeg libffms2-dev
   valgrind binutils
+  g++-mingw-w64-i686 wine wine32
 )
+
+# wine32 is an i386 package: the architecture must be known before the
+# package lists are read.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  dpkg --add-architecture i386
+fi
 
 missing=()
 for p in "${packages[@]}"; do
