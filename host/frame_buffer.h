@@ -28,6 +28,7 @@ protected:
 private:
     HostFrame(uint8_t* buffer, const uint8_t* data, int pitch, int row_size, int height);
     uint8_t* buffer_;
+    int alignment_ = 1;  // the buffer is freed with the alignment it was made with
 };
 
 // A view of another frame: a rectangle of it, no copy. Keeps its parent alive.

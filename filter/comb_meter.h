@@ -1,0 +1,20 @@
+// The clip behind the script function vantrice: passes its input through one
+// frame shorter and logs comb scores of frames n and n+1 for every request.
+#pragma once
+
+#include "interface/host_interface.h"
+
+class CombMeter : public GenericVideoFilter {
+public:
+    // Refuses clips that are not YUY2 or have fewer than 2 frames through
+    // env->ThrowError. log_path is kept as given, not copied: it must outlive
+    // the filter.
+    CombMeter(PClip clip, const char* log_path, int threshold, int selector, IScriptEnvironment* env);
+
+    PVideoFrame GetFrame(int n, IScriptEnvironment* env) override;
+
+private:
+    const char* log_path;
+    int threshold;
+    int selector;
+};
