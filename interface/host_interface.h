@@ -12,7 +12,9 @@
 #if defined(_WIN32)
 #define VANTRICE_CC_STDCALL __stdcall
 #define VANTRICE_CC_CDECL __cdecl
-#define VANTRICE_EXPORT extern "C" __declspec(dllexport)
+// No dllexport: plugin/vantrice.def exports the entry point under its
+// decorated name, and dllexport would add a second, undecorated export.
+#define VANTRICE_EXPORT extern "C"
 #else
 #define VANTRICE_CC_STDCALL
 #define VANTRICE_CC_CDECL
