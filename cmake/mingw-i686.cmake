@@ -21,6 +21,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # also survives hosts built by other compilers (tests/win32 checks it with a
 # misaligned caller).
 
+# GCC 12 for 32-bit targets reports std::string concatenation as an
+# overlapping memcpy (a known false -Wrestrict, GCC PR 105329).
+set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")
+
 # libstdc++ is linked into each module, but libgcc (the unwinder) is shared:
 # a script error thrown by the host crosses the plugin's frames, and only one
 # unwinder that knows the frames of both modules can unwind them. With a
