@@ -15,13 +15,17 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# pkg-config sees only the cross target's packages: none, so the Linux
+# FFMS2 is not picked up and VideoSource is left out of vantrice-run.exe.
+set(ENV{PKG_CONFIG_LIBDIR} "${CMAKE_FIND_ROOT_PATH}/lib/pkgconfig")
+set(ENV{PKG_CONFIG_PATH} "")
 
 # No stack flags: this compiler assumes the 4-byte incoming alignment of
 # 32-bit Windows and realigns where a function spills vectors, so the plugin
 # also survives hosts built by other compilers (tests/win32 checks it with a
 # misaligned caller).
 
-# GCC 12 for 32-bit targets reports std::string concatenation as an
+# GCC 12 reports, in this 32-bit build, std::string concatenation as an
 # overlapping memcpy (a known false -Wrestrict, GCC PR 105329).
 set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")
 
