@@ -9,7 +9,7 @@
 namespace {
 
 // Reduced difference, counted only when it clears the noise threshold.
-int64_t Counted(int diff, int threshold) {
+int Counted(int diff, int threshold) {
     const int reduced = (diff + 4) >> 3;
     return reduced > threshold ? reduced : 0;
 }
