@@ -1,0 +1,94 @@
+#include "tools/report/score_log.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+const char* const kColumnNames[kColumns] = {"Ct/Cb", "Ct/Nb", "Nt/Cb", "Cb/Ct", "Cb/Nt",
+                                            "Nb/Ct", "Ct/Nt", "Nb/Cb", "Cb/Nb", "Nt/Ct"};
+
+// Reads one unsigned decimal of at most 10 digits that fits 32 bits; moves
+// `p` past it. Leading spaces and tabs are skipped.
+bool ReadNumber(const char*& p, const char* end, uint32_t& value) {
+  while (p < end && (*p == ' ' || *p == '\t')) ++p;
+  const char* start = p;
+  uint64_t v = 0;
+  while (p < end && *p >= '0' && *p <= '9') {
+    v = v * 10 + static_cast<uint64_t>(*p - '0');
+    if (v > 0xFFFFFFFFull) return false;
+    ++p;
+  }
+  if (p == start) return false;
+  value = static_cast<uint32_t>(v);
+  return true;
+}
+
+std::string Where(const std::string& name, size_t line) {
+  return name + ":" + std::to_string(line) + ": ";
+}
+
+}  // namespace
+
+const char* ColumnName(int column) {
+  return column >= 0 && column < kColumns ? kColumnNames[column] : "?";
+}
+
+std::vector<FrameScores> ParseScoreLog(const std::string& text, const std::string& name) {
+  std::vector<FrameScores> frames;
+  size_t line_no = 0;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t eol = text.find('\n', pos);
+    if (eol == std::string::npos) eol = text.size();
+    const char* p = text.data() + pos;
+    const char* end = text.data() + eol;
+    pos = eol + 1;
+    ++line_no;
+    if (end > p && end[-1] == '\r') --end;
+    const char* q = p;
+    while (q < end && (*q == ' ' || *q == '\t')) ++q;
+    if (q == end) continue;
+
+    FrameScores f;
+    bool ok = ReadNumber(p, end, f.frame);
+    for (int c = 0; ok && c < kColumns; ++c) ok = ReadNumber(p, end, f.score[c]);
+    while (ok && p < end && (*p == ' ' || *p == '\t')) ++p;
+    if (!ok || p != end) {
+      throw LogError(Where(name, line_no) +
+                     "not a line of a frame number and ten scores (write the log with param3=10)");
+    }
+    frames.push_back(f);
+  }
+  if (frames.empty()) throw LogError(name + ": no scores in the log (empty file)");
+
+  std::stable_sort(frames.begin(), frames.end(),
+                   [](const FrameScores& a, const FrameScores& b) { return a.frame < b.frame; });
+  std::vector<FrameScores> unique;
+  unique.reserve(frames.size());
+  for (const FrameScores& f : frames) {
+    if (!unique.empty() && unique.back().frame == f.frame) {
+      if (unique.back().score != f.score)
+        throw LogError(name + ": frame " + std::to_string(f.frame) +
+                       " is logged twice with different scores (two clips in one log?)");
+      continue;
+    }
+    unique.push_back(f);
+  }
+  return unique;
+}
+
+std::vector<FrameScores> ReadScoreLog(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) throw LogError("cannot read " + path + ": is a folder");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw LogError("cannot read " + path + ": " + std::strerror(errno));
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) throw LogError("cannot read " + path + ": " + std::strerror(errno));
+  return ParseScoreLog(text.str(), path);
+}

@@ -1,0 +1,50 @@
+// Reads a comb log written with selector 10: one line per frame request,
+// the frame number and the ten weave scores in column order.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// Column numbers of the ten weaves (the top-over-bottom names say which
+// field lies on the even frame lines).
+enum Column : int {
+  kCtCb = 0,  // frame n as it is
+  kCtNb = 1,
+  kNtCb = 2,
+  kCbCt = 3,  // frame n with its fields swapped
+  kCbNt = 4,
+  kNbCt = 5,
+  kCtNt = 6,
+  kNbCb = 7,
+  kCbNb = 8,
+  kNtCt = 9,
+};
+constexpr int kColumns = 10;
+
+// "Ct/Cb" for column 0: the field on the even lines, then the odd.
+const char* ColumnName(int column);
+
+struct FrameScores {
+  uint32_t frame = 0;
+  std::array<uint32_t, kColumns> score{};
+};
+
+// A log that cannot be used; the message names the file and, where there is
+// one, the line.
+class LogError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Parses the text of a log. Lines end in CR LF (as the Win32 build writes
+// them) or LF; blank lines are skipped. Frames come back in frame order; a
+// frame logged twice with the same scores (requested twice) counts once, with
+// other scores it is an error (two clips in one log). `name` is used in
+// messages only.
+std::vector<FrameScores> ParseScoreLog(const std::string& text, const std::string& name);
+
+// Reads and parses the file at `path`.
+std::vector<FrameScores> ReadScoreLog(const std::string& path);
