@@ -1,0 +1,197 @@
+#include "host/sources/ffms2_source.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include <ffms.h>
+
+#include "host/script_error.h"
+#include "host/sources/yuy2_packing.h"
+
+namespace {
+
+class ErrorBuffer {
+public:
+    ErrorBuffer() {
+        info.Buffer = text;
+        info.BufferSize = sizeof text;
+        info.ErrorType = FFMS_ERROR_SUCCESS;
+        info.SubType = FFMS_ERROR_SUCCESS;
+        text[0] = 0;
+    }
+    FFMS_ErrorInfo info;
+    char text[1024];
+};
+
+enum class Layout { None, Planar420, Planar422, Rgb };
+
+struct KnownFormat {
+    const char* name;
+    Layout layout;
+};
+
+// What the file may hold, by FFMS2's (libavutil's) format names.
+const KnownFormat kFormats[] = {
+    {"yuv420p", Layout::Planar420}, {"yuvj420p", Layout::Planar420}, {"nv12", Layout::Planar420},
+    {"nv21", Layout::Planar420},    {"yuv422p", Layout::Planar422},  {"yuvj422p", Layout::Planar422},
+    {"yuyv422", Layout::Planar422}, {"uyvy422", Layout::Planar422},  {"nv16", Layout::Planar422},
+    {"rgb24", Layout::Rgb},         {"bgr24", Layout::Rgb},          {"rgba", Layout::Rgb},
+    {"bgra", Layout::Rgb},          {"argb", Layout::Rgb},           {"abgr", Layout::Rgb},
+    {"rgb0", Layout::Rgb},          {"bgr0", Layout::Rgb},           {"0rgb", Layout::Rgb},
+    {"0bgr", Layout::Rgb},          {"gbrp", Layout::Rgb},
+};
+
+// Names for the refusal message only.
+const char* const kOtherNames[] = {"gray", "yuv444p", "yuvj444p", "yuv411p", "yuv410p", "yuv440p",
+                                   "yuv420p10le", "yuv422p10le", "yuv444p10le", "yuv420p12le",
+                                   "p010le", "rgb48le", "gbrp10le", "yuva420p"};
+
+Layout LayoutOf(int format, std::string& name) {
+    for (const KnownFormat& k : kFormats)
+        if (FFMS_GetPixFmt(k.name) == format) {
+            name = k.name;
+            return k.layout;
+        }
+    for (const char* other : kOtherNames)
+        if (FFMS_GetPixFmt(other) == format) {
+            name = other;
+            return Layout::None;
+        }
+    name = "number " + std::to_string(format);
+    return Layout::None;
+}
+
+struct Progress {
+    std::string label;
+    bool show;
+    int last_percent = -1;
+    std::chrono::steady_clock::time_point last_print{};
+};
+
+int FFMS_CC OnIndexProgress(int64_t current, int64_t total, void* data) {
+    auto* p = static_cast<Progress*>(data);
+    if (!p->show || total <= 0) return 0;
+    const int percent = static_cast<int>(current * 100 / total);
+    const auto now = std::chrono::steady_clock::now();
+    if (percent != p->last_percent && (now - p->last_print > std::chrono::milliseconds(100) || percent == 100)) {
+        std::fprintf(stderr, "\r%s %3d%%", p->label.c_str(), percent);
+        std::fflush(stderr);
+        p->last_percent = percent;
+        p->last_print = now;
+    }
+    return 0;
+}
+
+}  // namespace
+
+Ffms2Source::Ffms2Source(const std::string& path, const std::string& pixel_type, int track, bool show_progress)
+    : who_("VideoSource: \"" + path + "\"") {
+    static bool initialised = false;
+    if (!initialised) {
+        FFMS_Init(0, 0);
+        FFMS_SetLogLevel(FFMS_LOG_QUIET);
+        initialised = true;
+    }
+    int wanted = VideoInfo::CS_UNKNOWN;
+    if (pixel_type == "YUY2")
+        wanted = VideoInfo::CS_YUY2;
+    else if (pixel_type == "YV12")
+        wanted = VideoInfo::CS_YV12;
+    else if (pixel_type == "RGB32")
+        wanted = VideoInfo::CS_BGR32;
+    else if (!pixel_type.empty())
+        throw ScriptError("VideoSource: pixel_type must be \"YUY2\", \"YV12\" or \"RGB32\", not \"" + pixel_type + "\"");
+
+    ErrorBuffer e;
+    FFMS_Indexer* indexer = FFMS_CreateIndexer(path.c_str(), &e.info);
+    if (!indexer) throw ScriptError(who_ + ": cannot open: " + e.text);
+    Progress progress{"VideoSource: indexing \"" + path + "\"", show_progress};
+    FFMS_SetProgressCallback(indexer, OnIndexProgress, &progress);
+    FFMS_Index* index = FFMS_DoIndexing2(indexer, FFMS_IEH_ABORT, &e.info);  // frees the indexer
+    if (progress.last_percent >= 0) std::fprintf(stderr, "\n");
+    if (!index) throw ScriptError(who_ + ": cannot index: " + e.text);
+
+    if (track < 0) track = FFMS_GetFirstTrackOfType(index, FFMS_TYPE_VIDEO, &e.info);
+    if (track < 0) {
+        FFMS_DestroyIndex(index);
+        throw ScriptError(who_ + ": the file has no video track");
+    }
+    video_ = FFMS_CreateVideoSource(path.c_str(), track, index, 1, FFMS_SEEK_NORMAL, &e.info);
+    FFMS_DestroyIndex(index);
+    if (!video_) throw ScriptError(who_ + ": cannot decode track " + std::to_string(track) + ": " + e.text);
+
+    try {
+        const FFMS_VideoProperties* props = FFMS_GetVideoProperties(video_);
+        if (props->NumFrames <= 0) throw ScriptError(who_ + ": the video track has no frames");
+        const FFMS_Frame* first = FFMS_GetFrame(video_, 0, &e.info);
+        if (!first) throw ScriptError(who_ + ": cannot decode frame 0: " + e.text);
+        std::string name;
+        const Layout layout = LayoutOf(first->EncodedPixelFormat, name);
+        if (wanted == VideoInfo::CS_UNKNOWN) {
+            if (layout == Layout::None)
+                throw ScriptError(who_ + ": pixel format " + name +
+                                  " is not supported (8-bit 4:2:0, 4:2:2 or RGB only); use VideoSource(pixel_type=\"YUY2\")");
+            wanted = layout == Layout::Planar420 ? VideoInfo::CS_YV12
+                   : layout == Layout::Planar422 ? VideoInfo::CS_YUY2 : VideoInfo::CS_BGR32;
+        }
+        const char* target = wanted == VideoInfo::CS_YV12 ? "yuv420p" : wanted == VideoInfo::CS_YUY2 ? "yuv422p" : "bgra";
+        output_format_ = FFMS_GetPixFmt(target);
+        const int formats[2] = {output_format_, -1};
+        if (FFMS_SetOutputFormatV2(video_, formats, first->EncodedWidth, first->EncodedHeight, FFMS_RESIZER_BICUBIC,
+                                   &e.info))
+            throw ScriptError(who_ + ": cannot convert to " + pixel_type + ": " + e.text);
+
+        vi_.width = first->EncodedWidth;
+        vi_.height = first->EncodedHeight;
+        if (vi_.width <= 0 || vi_.height <= 0 || vi_.width > 16384 || vi_.height > 16384)
+            throw ScriptError(who_ + ": frame size " + std::to_string(vi_.width) + "x" + std::to_string(vi_.height) +
+                              " is out of range");
+        vi_.fps_numerator = static_cast<unsigned>(props->FPSNumerator);
+        vi_.fps_denominator = static_cast<unsigned>(props->FPSDenominator > 0 ? props->FPSDenominator : 1);
+        vi_.num_frames = props->NumFrames;
+        vi_.pixel_type = wanted;
+        top_field_first_ = first->TopFieldFirst != 0;
+    } catch (...) {
+        FFMS_DestroyVideoSource(video_);
+        video_ = nullptr;
+        throw;
+    }
+}
+
+Ffms2Source::~Ffms2Source() {
+    if (video_) FFMS_DestroyVideoSource(video_);
+}
+
+HostFrame* Ffms2Source::NewFrame() {
+    if (vi_.IsYV12()) return HostFrame::CreatePlanar(vi_.width, vi_.height);
+    return HostFrame::Create(vi_.RowSize(), vi_.height);
+}
+
+void Ffms2Source::Decode(int n, HostFrame& frame, IScriptEnvironment*) {
+    ErrorBuffer e;
+    const FFMS_Frame* f = FFMS_GetFrame(video_, n, &e.info);
+    if (!f) throw ScriptError(who_ + ": cannot decode frame " + std::to_string(n) + ": " + e.text);
+    if (f->ScaledWidth > 0 && (f->ScaledWidth != vi_.width || f->ScaledHeight != vi_.height))
+        throw ScriptError(who_ + ": frame " + std::to_string(n) + " has another size than frame 0");
+    const int w = vi_.width, h = vi_.height;
+    if (vi_.IsYV12()) {
+        const int sizes[3][2] = {{w, h}, {(w + 1) / 2, (h + 1) / 2}, {(w + 1) / 2, (h + 1) / 2}};
+        const VideoFrame::Plane planes[3] = {VideoFrame::PLANAR_Y, VideoFrame::PLANAR_U, VideoFrame::PLANAR_V};
+        for (int p = 0; p < 3; ++p) {
+            uint8_t* dst = frame.GetWritePtr(planes[p]);
+            const int pitch = frame.GetPitch(planes[p]);
+            for (int y = 0; y < sizes[p][1]; ++y)
+                std::memcpy(dst + size_t(y) * pitch, f->Data[p] + size_t(y) * f->Linesize[p], size_t(sizes[p][0]));
+        }
+    } else if (vi_.IsYUY2()) {
+        uint8_t* dst = frame.GetWritePtr();
+        for (int y = 0; y < h; ++y)
+            PackLineToYUY2(f->Data[0] + size_t(y) * f->Linesize[0], f->Data[1] + size_t(y) * f->Linesize[1],
+                           f->Data[2] + size_t(y) * f->Linesize[2], dst + size_t(y) * frame.GetPitch(), w);
+    } else {
+        uint8_t* dst = frame.GetWritePtr();
+        for (int y = 0; y < h; ++y)
+            std::memcpy(dst + size_t(y) * frame.GetPitch(), f->Data[0] + size_t(y) * f->Linesize[0], size_t(4) * w);
+    }
+}

@@ -1,0 +1,46 @@
+#include "host/sources/source_functions.h"
+
+#include <string>
+
+#include "host/script_error.h"
+#include "host/sources/pulldown_source.h"
+#include "host/sources/y4m_source.h"
+#if defined(VANTRICE_HAVE_FFMS2)
+#include "host/sources/ffms2_source.h"
+#endif
+
+namespace {
+
+AVSValue VANTRICE_CC_CDECL ApplyY4MSource(AVSValue args, void* user_data, IScriptEnvironment*) {
+    auto* settings = static_cast<SourceSettings*>(user_data);
+    const std::string path = args[0].AsString("");
+    if (path == "-") {
+        if (settings->stdin_taken) throw ScriptError("Y4MSource: standard input (\"-\") can be read only once");
+        settings->stdin_taken = true;
+        return AVSValue(new Y4MSource(ReadAllStandardInput(), "standard input"));
+    }
+    return AVSValue(new Y4MSource(path));
+}
+
+AVSValue VANTRICE_CC_CDECL ApplyPulldownSource(AVSValue args, void*, IScriptEnvironment*) {
+    return AVSValue(new PulldownSource(args[0].AsInt(240), args[1].AsInt(720), args[2].AsInt(480),
+                                       args[3].AsString("YUY2")));
+}
+
+#if defined(VANTRICE_HAVE_FFMS2)
+AVSValue VANTRICE_CC_CDECL ApplyVideoSource(AVSValue args, void* user_data, IScriptEnvironment*) {
+    auto* settings = static_cast<SourceSettings*>(user_data);
+    return AVSValue(new Ffms2Source(args[0].AsString(""), args[1].AsString(""), args[2].AsInt(-1),
+                                    settings->show_progress));
+}
+#endif
+
+}  // namespace
+
+void RegisterSources(Environment& env, SourceSettings* settings) {
+    env.AddFunction("Y4MSource", "s", ApplyY4MSource, settings);
+    env.AddFunction("PulldownSource", "[frames]i[width]i[height]i[pixel_type]s", ApplyPulldownSource, nullptr);
+#if defined(VANTRICE_HAVE_FFMS2)
+    env.AddFunction("VideoSource", "s[pixel_type]s[track]i", ApplyVideoSource, settings);
+#endif
+}

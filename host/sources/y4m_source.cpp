@@ -1,0 +1,161 @@
+#include "host/sources/y4m_source.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+#include "host/script_error.h"
+#include "host/sources/yuy2_packing.h"
+
+namespace {
+
+// Generous for any header a writer emits, with its X extensions.
+constexpr size_t kMaxStreamHeader = 64 * 1024;
+constexpr size_t kMaxFrameHeader = 4096;
+
+std::string Quoted(const std::string& path) {
+    return "\"" + path + "\"";
+}
+
+}  // namespace
+
+Y4MSource::Y4MSource(const std::string& path) : who_("Y4MSource: " + Quoted(path)) {
+    file_ = std::make_unique<InputFile>(path, "Y4MSource");
+    Index(file_->Size());
+}
+
+Y4MSource::Y4MSource(std::vector<uint8_t> bytes, const std::string& name)
+    : who_("Y4MSource: " + name), memory_(std::move(bytes)) {
+    Index(static_cast<int64_t>(memory_.size()));
+}
+
+size_t Y4MSource::Read(int64_t offset, uint8_t* data, size_t size) const {
+    if (file_) return file_->ReadAt(offset, data, size);
+    if (offset >= static_cast<int64_t>(memory_.size())) return 0;
+    const size_t n = std::min(size, memory_.size() - static_cast<size_t>(offset));
+    std::memcpy(data, memory_.data() + offset, n);
+    return n;
+}
+
+void Y4MSource::Index(int64_t size) {
+    if (size == 0) throw ScriptError(who_ + ": the file is empty");
+    std::vector<uint8_t> head(std::min<int64_t>(size, kMaxStreamHeader));
+    const size_t got = Read(0, head.data(), head.size());
+    const void* lf = std::memchr(head.data(), '\n', got);
+    if (!lf) {
+        if (got >= 9 && std::memcmp(head.data(), "YUV4MPEG2", 9) == 0)
+            throw ScriptError(who_ + ": the stream header has no end (no line feed in its first " +
+                              std::to_string(got) + " bytes)");
+        throw ScriptError(who_ + ": not a YUV4MPEG2 (.y4m) file");
+    }
+    const size_t header_length = static_cast<size_t>(static_cast<const uint8_t*>(lf) - head.data());
+    format_ = ParseY4MHeader(std::string_view(reinterpret_cast<const char*>(head.data()), header_length), who_);
+
+    int64_t pos = static_cast<int64_t>(header_length) + 1;
+    const int64_t frame_bytes = static_cast<int64_t>(format_.frame_bytes);
+    uint8_t frame_head[kMaxFrameHeader];
+    while (pos < size) {
+        const size_t n = Read(pos, frame_head, sizeof frame_head);
+        const size_t length = Y4MFrameHeaderLength(frame_head, n);
+        const std::string frame_name = "frame " + std::to_string(frame_offsets_.size());
+        if (length == 0) {
+            if (n >= 5 && std::memcmp(frame_head, "FRAME", 5) == 0)
+                throw ScriptError(who_ + ": " + frame_name + ": the FRAME header has no end");
+            throw ScriptError(who_ + ": " + frame_name + ": no FRAME header at byte " + std::to_string(pos) +
+                              " (the file is damaged, or its header gives the wrong size)");
+        }
+        const int64_t data = pos + static_cast<int64_t>(length);
+        if (size - data < frame_bytes)
+            throw ScriptError(who_ + ": " + frame_name + " is cut short: " + std::to_string(size - data) + " of " +
+                              std::to_string(frame_bytes) + " bytes (the file is truncated)");
+        if (frame_offsets_.size() >= static_cast<size_t>(std::numeric_limits<int>::max() - 1))
+            throw ScriptError(who_ + ": too many frames");
+        frame_offsets_.push_back(data);
+        pos = data + frame_bytes;
+    }
+
+    vi_.width = format_.width;
+    vi_.height = format_.height;
+    vi_.fps_numerator = format_.fps_numerator;
+    vi_.fps_denominator = format_.fps_denominator;
+    vi_.num_frames = static_cast<int>(frame_offsets_.size());
+    vi_.pixel_type = format_.pixel_type;
+    top_field_first_ = format_.interlace == 't';
+}
+
+HostFrame* Y4MSource::NewFrame() {
+    if (format_.pixel_type == VideoInfo::CS_YV12) return HostFrame::CreatePlanar(format_.width, format_.height);
+    return HostFrame::Create(2 * format_.width, format_.height);
+}
+
+void Y4MSource::Decode(int n, HostFrame& frame, IScriptEnvironment*) {
+    const int64_t offset = frame_offsets_[static_cast<size_t>(n)];
+    const int w = format_.width, h = format_.height;
+    const int cw = format_.chroma_width, ch = format_.chroma_height;
+    const size_t luma_bytes = size_t(w) * size_t(h);
+    const size_t chroma_bytes = size_t(cw) * size_t(ch);
+
+    if (format_.pixel_type == VideoInfo::CS_YV12) {
+        if (!file_) {
+            const uint8_t* src = memory_.data() + offset;
+            const VideoFrame::Plane planes[3] = {VideoFrame::PLANAR_Y, VideoFrame::PLANAR_U, VideoFrame::PLANAR_V};
+            for (VideoFrame::Plane p : planes) {
+                const int pw = p == VideoFrame::PLANAR_Y ? w : cw, ph = p == VideoFrame::PLANAR_Y ? h : ch;
+                uint8_t* dst = frame.GetWritePtr(p);
+                const int pitch = frame.GetPitch(p);
+                for (int y = 0; y < ph; ++y, src += pw) std::memcpy(dst + size_t(y) * pitch, src, size_t(pw));
+            }
+            return;
+        }
+        spans_.clear();
+        const VideoFrame::Plane planes[3] = {VideoFrame::PLANAR_Y, VideoFrame::PLANAR_U, VideoFrame::PLANAR_V};
+        for (VideoFrame::Plane p : planes) {
+            const int pw = p == VideoFrame::PLANAR_Y ? w : cw, ph = p == VideoFrame::PLANAR_Y ? h : ch;
+            uint8_t* dst = frame.GetWritePtr(p);
+            const int pitch = frame.GetPitch(p);
+            for (int y = 0; y < ph; ++y) spans_.push_back({dst + size_t(y) * pitch, size_t(pw)});
+        }
+        const size_t got = file_->ReadSpansAt(offset, spans_.data(), spans_.size());
+        if (got != format_.frame_bytes)
+            throw ScriptError(who_ + ": frame " + std::to_string(n) + " could not be read in full (the file changed?)");
+        return;
+    }
+
+    // 4:2:2 planar to YUY2.
+    const uint8_t* src;
+    if (file_) {
+        planes_.resize(format_.frame_bytes);
+        if (file_->ReadAt(offset, planes_.data(), planes_.size()) != planes_.size())
+            throw ScriptError(who_ + ": frame " + std::to_string(n) + " could not be read in full (the file changed?)");
+        src = planes_.data();
+    } else {
+        src = memory_.data() + offset;
+    }
+    const uint8_t* y_plane = src;
+    const uint8_t* u_plane = src + luma_bytes;
+    const uint8_t* v_plane = src + luma_bytes + chroma_bytes;
+    uint8_t* dst = frame.GetWritePtr();
+    const int pitch = frame.GetPitch();
+    for (int y = 0; y < h; ++y)
+        PackLineToYUY2(y_plane + size_t(y) * w, u_plane + size_t(y) * cw, v_plane + size_t(y) * cw,
+                       dst + size_t(y) * pitch, w);
+}
+
+std::vector<uint8_t> ReadAllStandardInput() {
+    SetBinaryMode(stdin);
+    std::vector<uint8_t> bytes;
+    size_t used = 0;
+    bytes.resize(1 << 20);
+    for (;;) {
+        const size_t got = std::fread(bytes.data() + used, 1, bytes.size() - used, stdin);
+        used += got;
+        if (used < bytes.size()) {
+            if (std::ferror(stdin)) throw ScriptError("Y4MSource: cannot read standard input");
+            break;
+        }
+        bytes.resize(bytes.size() * 2);
+    }
+    bytes.resize(used);
+    return bytes;
+}

@@ -1,0 +1,176 @@
+// vantrice-run: evaluates a script and requests every frame of its final
+// clip in order, as a player or encoder would.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <memory>
+#include <new>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/environment.h"
+#include "host/filters/filter_functions.h"
+#include "host/script/script_evaluator.h"
+#include "host/script/script_functions.h"
+#include "host/script_error.h"
+#include "host/sources/source_functions.h"
+#include "host/sources/system_io.h"
+#include "host/sources/y4m_writer.h"
+#include "tools/run/progress_line.h"
+#include "tools/run/run_options.h"
+
+namespace {
+
+const char* PixelTypeName(const VideoInfo& vi) {
+    switch (vi.pixel_type) {
+        case VideoInfo::CS_YUY2: return "YUY2";
+        case VideoInfo::CS_YV12: return "YV12";
+        case VideoInfo::CS_BGR32: return "RGB32";
+        case VideoInfo::CS_BGR24: return "RGB24";
+        default: return "unknown";
+    }
+}
+
+void PrintInfo(const VideoInfo& vi) {
+    std::printf("width: %d\nheight: %d\nframes: %d\n", vi.width, vi.height, vi.num_frames);
+    const double rate = vi.fps_denominator ? double(vi.fps_numerator) / vi.fps_denominator : 0.0;
+    std::printf("frame rate: %u/%u (%.3f fps)\npixel type: %s\n", vi.fps_numerator, vi.fps_denominator, rate,
+                PixelTypeName(vi));
+}
+
+struct RunError {
+    std::string message;
+};
+
+// Closes an output file that is not standard output.
+struct OutputFile {
+    std::FILE* file = nullptr;
+    bool owned = false;
+    ~OutputFile() {
+        if (owned && file) std::fclose(file);
+    }
+};
+
+int Run(const RunOptions& options) {
+    std::string text;
+    std::string script_name;
+    if (options.has_inline) {
+        text = options.inline_script;
+        script_name = "-e script";
+    } else {
+        script_name = options.script_path;
+        std::ifstream in(options.script_path, std::ios::binary);
+        if (!in) throw RunError{"cannot open script \"" + options.script_path + "\": " + std::strerror(errno)};
+        std::ostringstream all;
+        all << in.rdbuf();
+        if (in.bad()) throw RunError{"cannot read script \"" + options.script_path + "\""};
+        text = all.str();
+    }
+
+    const bool progress = !options.quiet && (options.force_progress || IsTerminal(stderr));
+    SourceSettings settings;
+    settings.show_progress = progress;
+
+    // Every clip lives in this scope and goes before the environment, which
+    // unloads the plugins whose code the clips run.
+    Environment env;
+    RegisterScriptFunctions(env);
+    RegisterSources(env, &settings);
+    RegisterFilters(env);
+    {
+        ScriptEvaluator evaluator(env, script_name);
+        const AVSValue result = evaluator.Run(text);
+        if (!result.IsClip()) throw RunError{script_name + ": the script gives no clip (no statement made one)"};
+        PClip clip = result.AsClip();
+        const VideoInfo vi = clip->GetVideoInfo();
+        if (options.info) {
+            PrintInfo(vi);
+            return 0;
+        }
+        const int last = vi.num_frames - 1;
+        const int start = options.start;
+        const int end = options.end < 0 ? last : options.end;
+        if (vi.num_frames > 0 && (start > last || end > last))
+            throw UsageError{"frames " + std::to_string(start) + " to " + std::to_string(end) +
+                             " are not all in the clip (frames 0 to " + std::to_string(last) + ")"};
+        if (vi.num_frames == 0 && (options.start > 0 || options.end >= 0))
+            throw UsageError{"the clip has no frames to start or end at"};
+
+        OutputFile output;
+        std::unique_ptr<Y4MWriter> writer;
+        if (!options.output_path.empty()) {
+            if (options.output_path == "-") {
+                SetBinaryMode(stdout);
+                output.file = stdout;
+            } else {
+                output.file = std::fopen(options.output_path.c_str(), "wb");
+                if (!output.file)
+                    throw RunError{"cannot write \"" + options.output_path + "\": " + std::strerror(errno)};
+                output.owned = true;
+            }
+            const std::string name = options.output_path == "-" ? "standard output" : "\"" + options.output_path + "\"";
+            writer = std::make_unique<Y4MWriter>(output.file, vi, name);
+        }
+
+        const int total = vi.num_frames > 0 ? end - start + 1 : 0;
+        ProgressLine line(stderr, progress, total);
+        int n = start;
+        try {
+            for (; vi.num_frames > 0 && n <= end; ++n) {
+                PVideoFrame frame = clip->GetFrame(n, &env);
+                if (writer) writer->WriteFrame(*frame.get());
+                line.Update(n - start + 1);
+            }
+        } catch (const ScriptError& e) {
+            if (progress) std::fputc('\n', stderr);
+            throw RunError{script_name + ", frame " + std::to_string(n) + ": " + e.what()};
+        }
+        line.Finish(total);
+        if (output.file) {
+            const bool failed = std::fflush(output.file) != 0 || std::ferror(output.file);
+            if (output.owned) {
+                const bool close_failed = std::fclose(output.file) != 0;
+                output.file = nullptr;
+                if (close_failed) throw RunError{"cannot write \"" + options.output_path + "\""};
+            }
+            if (failed) throw RunError{"cannot write the output: " + std::string(std::strerror(errno))};
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    IgnoreBrokenPipe();
+    std::vector<std::string> args(argv + 1, argv + argc);
+    RunOptions options;
+    try {
+        options = ParseRunOptions(args);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "vantrice-run: %s\n%s", e.message.c_str(), RunUsageText());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(RunUsageText(), stdout);
+        return 0;
+    }
+    try {
+        return Run(options);
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "vantrice-run: %s\n", e.message.c_str());
+        return 2;
+    } catch (const RunError& e) {
+        std::fprintf(stderr, "vantrice-run: %s\n", e.message.c_str());
+    } catch (const ScriptError& e) {
+        std::fprintf(stderr, "vantrice-run: %s\n", e.what());
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "vantrice-run: out of memory\n");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vantrice-run: %s\n", e.what());
+    }
+    return 1;
+}
