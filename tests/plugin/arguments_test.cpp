@@ -1,5 +1,8 @@
 // How the script arguments reach the filter: seen in the log's name and
 // lines, after one request for frame 0 over a fixture with known scores.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -119,6 +122,16 @@ TEST_F(Arguments, PathTextIsUsedWhereTheHostKeepsIt) {
     std::memcpy(path, "other.txt", sizeof path);
     filter->GetFrame(0, &env_);
     ExpectOnlyLog("other.txt", kLine0);
+}
+
+TEST_F(Arguments, RelativePathIsResolvedAtEachRequest) {
+    PClip filter = Call(Fixture());
+    ASSERT_EQ(mkdir("later", 0755), 0);
+    ASSERT_EQ(chdir("later"), 0);
+    filter->GetFrame(0, &env_);
+    ASSERT_EQ(chdir(".."), 0);
+    EXPECT_FALSE(FileExists("vantrice.txt"));
+    EXPECT_EQ(ReadBytes("later/vantrice.txt"), kLine0);
 }
 
 }  // namespace
