@@ -1,0 +1,103 @@
+// The kernel pointer is a constant-initialised atomic that starts at a
+// resolver, so loading the library runs no code of ours: the first call
+// detects the CPU, installs the kernel and runs it.
+#include "analysis/weave_comb_dispatch.h"
+
+#include <atomic>
+
+#include "analysis/weave_comb.h"
+#include "analysis/weave_comb_kernels.h"
+
+namespace {
+
+using Kernel = void (*)(int&, int&, const uint8_t*, const uint8_t*, int, int, int, int);
+
+void ResolveAndRun(int& score_ab, int& score_ba, const uint8_t* field_a, const uint8_t* field_b, int row_size,
+                   int height, int pitch, int threshold);
+
+constinit std::atomic<Kernel> g_kernel{&ResolveAndRun};
+
+#if defined(__i386__) || defined(__x86_64__)
+#define VANTRICE_X86 1
+#else
+#define VANTRICE_X86 0
+#endif
+
+Kernel KernelOf(WeaveCombLevel level) {
+    switch (level) {
+#if VANTRICE_X86
+        case WeaveCombLevel::kSse2: return &WeaveCombSse2;
+        case WeaveCombLevel::kAvx2: return &WeaveCombAvx2;
+        case WeaveCombLevel::kAvx512bw: return &WeaveCombAvx512bw;
+#endif
+        default: return &WeaveCombReference;
+    }
+}
+
+void ResolveAndRun(int& score_ab, int& score_ba, const uint8_t* field_a, const uint8_t* field_b, int row_size,
+                   int height, int pitch, int threshold) {
+    const Kernel best = KernelOf(WeaveCombBestLevel());
+    // Keep a level forced meanwhile by another thread.
+    Kernel expected = &ResolveAndRun;
+    g_kernel.compare_exchange_strong(expected, best, std::memory_order_relaxed);
+    g_kernel.load(std::memory_order_relaxed)(score_ab, score_ba, field_a, field_b, row_size, height, pitch,
+                                             threshold);
+}
+
+}  // namespace
+
+const char* WeaveCombLevelName(WeaveCombLevel level) {
+    switch (level) {
+        case WeaveCombLevel::kPlain: return "plain";
+        case WeaveCombLevel::kSse2: return "sse2";
+        case WeaveCombLevel::kAvx2: return "avx2";
+        case WeaveCombLevel::kAvx512bw: return "avx512bw";
+    }
+    return "unknown";
+}
+
+bool WeaveCombCpuHas(WeaveCombLevel level) {
+    if (level == WeaveCombLevel::kPlain) return true;
+#if VANTRICE_X86
+    // GCC's checks include the operating system's support for the wider
+    // registers (XGETBV), not only CPUID.
+    __builtin_cpu_init();
+    switch (level) {
+        case WeaveCombLevel::kSse2: return __builtin_cpu_supports("sse2");
+        case WeaveCombLevel::kAvx2: return __builtin_cpu_supports("avx2");
+        case WeaveCombLevel::kAvx512bw:
+            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+        default: break;
+    }
+#endif
+    return false;
+}
+
+WeaveCombLevel WeaveCombBestLevel() {
+    for (WeaveCombLevel level : {WeaveCombLevel::kAvx512bw, WeaveCombLevel::kAvx2, WeaveCombLevel::kSse2})
+        if (WeaveCombCpuHas(level)) return level;
+    return WeaveCombLevel::kPlain;
+}
+
+bool ForceWeaveCombLevel(WeaveCombLevel level) {
+    if (!WeaveCombCpuHas(level)) return false;
+    g_kernel.store(KernelOf(level), std::memory_order_relaxed);
+    return true;
+}
+
+WeaveCombLevel WeaveCombActiveLevel() {
+    Kernel current = g_kernel.load(std::memory_order_relaxed);
+    if (current == &ResolveAndRun) {
+        current = KernelOf(WeaveCombBestLevel());
+        Kernel expected = &ResolveAndRun;
+        if (!g_kernel.compare_exchange_strong(expected, current, std::memory_order_relaxed)) current = expected;
+    }
+    for (WeaveCombLevel level : {WeaveCombLevel::kAvx512bw, WeaveCombLevel::kAvx2, WeaveCombLevel::kSse2})
+        if (current == KernelOf(level)) return level;
+    return WeaveCombLevel::kPlain;
+}
+
+void WeaveComb(int& score_ab, int& score_ba, const uint8_t* field_a, const uint8_t* field_b, int row_size, int height,
+               int pitch, int threshold) {
+    g_kernel.load(std::memory_order_relaxed)(score_ab, score_ba, field_a, field_b, row_size, height, pitch, threshold);
+}

@@ -1,0 +1,19 @@
+// Which kernel WeaveComb runs. By default the best one this CPU has, chosen
+// on the first call; tests and benchmarks may force another.
+#pragma once
+
+enum class WeaveCombLevel { kPlain, kSse2, kAvx2, kAvx512bw };
+
+const char* WeaveCombLevelName(WeaveCombLevel level);
+
+// Whether this CPU (and its operating system) can run the level's kernel.
+bool WeaveCombCpuHas(WeaveCombLevel level);
+
+WeaveCombLevel WeaveCombBestLevel();
+
+// Makes WeaveComb run the level's kernel from now on. Returns false, and
+// changes nothing, when the CPU cannot run it.
+bool ForceWeaveCombLevel(WeaveCombLevel level);
+
+// The level WeaveComb runs now (resolving the default if no call was made).
+WeaveCombLevel WeaveCombActiveLevel();

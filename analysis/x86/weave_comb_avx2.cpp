@@ -1,0 +1,160 @@
+// AVX2 kernel: 16 positions (32 bytes) per vector, 16-bit lanes.
+//
+// With S(j) = x[j-1] + 2x[j] + x[j+1] for a field x, the four differences of
+// line k are |E + Ub|, |E + Ua|, |E - Ua| and |E - Ub|, where
+// E = Ma - Mb = (Sa(k) + Sa(k+1)) - (Sb(k) + Sb(k+1)) and U = S(k+1) - S(k).
+// Walking down a column, each new field line adds one pair sum
+// P(j) = x[j] + x[j+1], from which U = P(k+1) - P(k-1) and
+// E = R(k-1) + 2R(k) + R(k+1) with R = Pa - Pb follow in a few adds, so
+// every line sum serves every k that uses it.
+//
+// Columns are walked for at most kGroupLines lines at a time, so that the
+// lines of a group stay in the first-level cache while the row is crossed,
+// and the 16-bit sums of one walk cannot overflow (64 x 510 < 2^15).
+#include <immintrin.h>
+
+#include <cstddef>
+#include <cstdint>
+
+#include "analysis/weave_comb.h"
+#include "analysis/weave_comb_kernels.h"
+
+namespace {
+
+constexpr int kVectorBytes = 32;
+constexpr int kGroupLines = 16;
+
+#define VANTRICE_INLINE inline __attribute__((always_inline))
+
+// The luma of a 32-byte load as 16-bit lanes: the low byte of each lane, or
+// the high byte when the load starts at an odd offset.
+VANTRICE_INLINE __m256i Luma(const uint8_t* p, bool high) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    return high ? _mm256_srli_epi16(v, 8) : _mm256_and_si256(v, _mm256_set1_epi16(0x00FF));
+}
+
+// (|diff| + 4) / 8: pmulhrsw by 2^12 is ((x >> 2) + 1) >> 1, the same.
+VANTRICE_INLINE __m256i Reduced(__m256i diff) {
+    return _mm256_mulhrs_epi16(_mm256_abs_epi16(diff), _mm256_set1_epi16(4096));
+}
+
+VANTRICE_INLINE __m256i Counted(__m256i d, __m256i threshold, bool thresholded) {
+    return thresholded ? _mm256_and_si256(d, _mm256_cmpgt_epi16(d, threshold)) : d;
+}
+
+// Adds the 16-bit lane sums (each below 2^15) into 64-bit lanes.
+VANTRICE_INLINE __m256i Widened(__m256i sum64, __m256i sum16) {
+    const __m256i pairs = _mm256_madd_epi16(sum16, _mm256_set1_epi16(1));
+    sum64 = _mm256_add_epi64(sum64, _mm256_and_si256(pairs, _mm256_set1_epi64x(0xFFFFFFFF)));
+    return _mm256_add_epi64(sum64, _mm256_srli_epi64(pairs, 32));
+}
+
+// Scores `steps` lines of one column; a and b address field line k - 1 of the
+// first scored line k. Lanes below first_lane were counted by another column.
+VANTRICE_INLINE void WalkColumn(const uint8_t* a, const uint8_t* b, ptrdiff_t field_pitch, int steps, bool high,
+                                bool thresholded, __m256i threshold, int first_lane, __m256i& sum_ab,
+                                __m256i& sum_ba) {
+    const __m256i a0 = Luma(a, high), a1 = Luma(a + field_pitch, high);
+    const __m256i b0 = Luma(b, high), b1 = Luma(b + field_pitch, high);
+    __m256i a_last = Luma(a + 2 * field_pitch, high);
+    __m256i b_last = Luma(b + 2 * field_pitch, high);
+    __m256i pa_prev = _mm256_add_epi16(a0, a1), pa_cur = _mm256_add_epi16(a1, a_last);
+    __m256i pb_prev = _mm256_add_epi16(b0, b1), pb_cur = _mm256_add_epi16(b1, b_last);
+    __m256i r_cur = _mm256_sub_epi16(pa_cur, pb_cur);
+    __m256i t_prev = _mm256_add_epi16(_mm256_sub_epi16(pa_prev, pb_prev), r_cur);
+    __m256i ab = _mm256_setzero_si256(), ba = _mm256_setzero_si256();
+    a += 3 * field_pitch;
+    b += 3 * field_pitch;
+    for (int s = 0; s < steps; ++s, a += field_pitch, b += field_pitch) {
+        const __m256i a_new = Luma(a, high), b_new = Luma(b, high);
+        const __m256i pa_next = _mm256_add_epi16(a_last, a_new);
+        const __m256i pb_next = _mm256_add_epi16(b_last, b_new);
+        const __m256i ua = _mm256_sub_epi16(pa_next, pa_prev);
+        const __m256i ub = _mm256_sub_epi16(pb_next, pb_prev);
+        const __m256i r_next = _mm256_sub_epi16(pa_next, pb_next);
+        const __m256i t_cur = _mm256_add_epi16(r_cur, r_next);
+        const __m256i e = _mm256_add_epi16(t_prev, t_cur);
+        const __m256i d1 = Counted(Reduced(_mm256_add_epi16(e, ub)), threshold, thresholded);
+        const __m256i d2 = Counted(Reduced(_mm256_add_epi16(e, ua)), threshold, thresholded);
+        const __m256i d3 = Counted(Reduced(_mm256_sub_epi16(e, ua)), threshold, thresholded);
+        const __m256i d4 = Counted(Reduced(_mm256_sub_epi16(e, ub)), threshold, thresholded);
+        ab = _mm256_add_epi16(ab, _mm256_add_epi16(d1, d2));
+        ba = _mm256_add_epi16(ba, _mm256_add_epi16(d3, d4));
+        a_last = a_new;
+        b_last = b_new;
+        pa_prev = pa_cur;
+        pa_cur = pa_next;
+        pb_prev = pb_cur;
+        pb_cur = pb_next;
+        r_cur = r_next;
+        t_prev = t_cur;
+    }
+    if (first_lane > 0) {
+        const __m256i lane = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        const __m256i keep = _mm256_cmpgt_epi16(lane, _mm256_set1_epi16(static_cast<short>(first_lane - 1)));
+        ab = _mm256_and_si256(ab, keep);
+        ba = _mm256_and_si256(ba, keep);
+    }
+    sum_ab = Widened(sum_ab, ab);
+    sum_ba = Widened(sum_ba, ba);
+}
+
+VANTRICE_INLINE int64_t LaneTotal(__m256i v) {
+    int64_t lanes[4];
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), v);
+    return lanes[0] + lanes[1] + lanes[2] + lanes[3];
+}
+
+// One group of lines across the whole row.
+VANTRICE_INLINE void WalkGroup(const uint8_t* a, const uint8_t* b, ptrdiff_t field_pitch, int steps,
+                               int full_columns, int tail_offset, int tail_first_lane, bool thresholded,
+                               __m256i threshold, __m256i& sum_ab, __m256i& sum_ba) {
+    for (int c = 0; c < full_columns; ++c)
+        WalkColumn(a + c * kVectorBytes, b + c * kVectorBytes, field_pitch, steps, false, thresholded, threshold, 0,
+                   sum_ab, sum_ba);
+    if (tail_offset >= 0)
+        WalkColumn(a + tail_offset, b + tail_offset, field_pitch, steps, true, thresholded, threshold,
+                   tail_first_lane, sum_ab, sum_ba);
+}
+
+}  // namespace
+
+void WeaveCombAvx2(int& score_ab, int& score_ba, const uint8_t* field_a, const uint8_t* field_b, int row_size,
+                   int height, int pitch, int threshold) {
+    if (height < 15 || row_size <= 0 || threshold >= 255) {
+        // Nothing scored, or nothing can count.
+        WeaveCombScores(score_ab, score_ba, 0, 0, row_size, height);
+        return;
+    }
+    if (row_size <= kVectorBytes) {
+        // Rows this short have no vector that stays inside them.
+        WeaveCombReference(score_ab, score_ba, field_a, field_b, row_size, height, pitch, threshold);
+        return;
+    }
+    const int lines = (height - 15) / 2 + 1;
+    const ptrdiff_t field_pitch = 2 * static_cast<ptrdiff_t>(pitch);
+    // Vectors end at or before the last even offset, never on the odd byte
+    // after it. The positions left over are scored by one vector ending
+    // exactly at the last even offset: it starts at an odd offset, so its
+    // luma sits in the high bytes, and its lanes already counted are dropped.
+    const int last_byte = (row_size - 1) & ~1;
+    const int full_columns = (last_byte + 1) / kVectorBytes;
+    const int covered = full_columns * kVectorBytes;
+    const int tail_offset = covered <= last_byte ? last_byte - kVectorBytes + 1 : -1;
+    const int tail_first_lane = (covered - tail_offset - 1) / 2;
+    const bool thresholded = threshold > 0;  // a reduced 0 adds nothing either way
+    const __m256i limit = _mm256_set1_epi16(static_cast<short>(thresholded ? threshold : 0));
+
+    __m256i sum_ab = _mm256_setzero_si256(), sum_ba = _mm256_setzero_si256();
+    for (int k = 3; k <= lines + 2; k += kGroupLines) {
+        const int steps = lines + 3 - k < kGroupLines ? lines + 3 - k : kGroupLines;
+        const uint8_t* a = field_a + (k - 1) * field_pitch;
+        const uint8_t* b = field_b + (k - 1) * field_pitch;
+        if (thresholded)
+            WalkGroup(a, b, field_pitch, steps, full_columns, tail_offset, tail_first_lane, true, limit, sum_ab, sum_ba);
+        else
+            WalkGroup(a, b, field_pitch, steps, full_columns, tail_offset, tail_first_lane, false, limit, sum_ab,
+                      sum_ba);
+    }
+    WeaveCombScores(score_ab, score_ba, LaneTotal(sum_ab), LaneTotal(sum_ba), row_size, height);
+}
