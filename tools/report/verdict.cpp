@@ -115,16 +115,22 @@ struct Runs {
 
 // Hysteresis: a run shorter than kMinRun frames is taken into the run
 // before it (at the start of the clip, into the one after it), and
-// neighbours of the same content are joined.
-Runs Absorb(const std::vector<FrameVerdict>& v, const Runs& in) {
+// neighbours of the same content are joined. With `transitions`, irregular
+// runs shorter than a window count as short too: they are what windows
+// straddling a change of content see.
+Runs Absorb(const std::vector<FrameVerdict>& v, const Runs& in, bool transitions) {
   Runs out;
   const size_t count = in.segs.size();
-  auto length = [&](size_t r) { return in.start[r + 1] - in.start[r]; };
+  auto is_short = [&](size_t r) {
+    const size_t length = in.start[r + 1] - in.start[r];
+    return length < kMinRun ||
+           (transitions && in.segs[r].kind == ContentKind::kIrregular && length < static_cast<size_t>(kWindow));
+  };
   size_t first_long = 0;
-  while (first_long < count && length(first_long) < kMinRun) ++first_long;
+  while (first_long < count && is_short(first_long)) ++first_long;
   if (first_long == count) return in;  // nothing long anywhere: keep what there is
   for (size_t r = first_long; r < count; ++r) {
-    if (!out.segs.empty() && (length(r) < kMinRun || SameContent(out.segs.back(), in.segs[r]))) {
+    if (!out.segs.empty() && (is_short(r) || SameContent(out.segs.back(), in.segs[r]))) {
       out.segs.back().last = in.segs[r].last;
       continue;
     }
@@ -155,9 +161,9 @@ std::vector<Segment> FindSegments(const std::vector<FrameVerdict>& v) {
   }
   runs.start.push_back(n);
 
-  Runs segs = Absorb(v, runs);
+  Runs segs = Absorb(v, runs, true);
   for (size_t k = 1; k < segs.segs.size(); ++k) RefineBoundary(v, segs.start, segs.segs, k);
-  return Absorb(v, segs).segs;
+  return Absorb(v, segs, false).segs;
 }
 
 const char* OrderText(FieldOrder order) {

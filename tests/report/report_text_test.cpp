@@ -1,0 +1,44 @@
+#include "tools/report/report_text.h"
+
+#include <gtest/gtest.h>
+
+#include "weave_model.h"
+
+namespace {
+
+TEST(ReportText, VerdictFirstThenOneLinePerFrameThenTheCombedFrames) {
+  const auto log = ModelLog(TelecinedFrames(11, true));
+  const std::string text = FormatReport(log, AnalyseScores(log));
+  EXPECT_EQ(text.substr(0, text.find('\n')),
+            "telecined (3:2 pulldown), top field first, phase 2 (combed frames n mod 5 = 2,3)");
+  // Frame 2 weaves Bt with Cb; Nt (Ct) with Cb is its cleanest pairing.
+  char expected[128];
+  std::snprintf(expected, sizeof expected, "%6u  %-5s (%d)  %8u  %8u  %s\n", 2u, "Nt/Cb", 2, log[2].score[kNtCb],
+                log[2].score[kCtCb], "yes");
+  EXPECT_NE(text.find(expected), std::string::npos) << text;
+  std::snprintf(expected, sizeof expected, "%6u  %-5s (%d)  %8u  %8u  %s\n", 0u, "Ct/Cb", 0, log[0].score[kCtCb],
+                log[0].score[kCtCb], "no");
+  EXPECT_NE(text.find(expected), std::string::npos) << text;
+  EXPECT_NE(text.find("\ncombed frames (4 of 10): 2-3, 7-8\n"), std::string::npos) << text;
+  size_t lines = 0;
+  for (char c : text) lines += c == '\n';
+  EXPECT_EQ(lines, 1u + 1u + 1u + log.size() + 1u + 1u);  // verdict, blank, header, frames, blank, combed
+}
+
+TEST(ReportText, CombedRangesJoinOnlyConsecutiveFrames) {
+  ClipAnalysis a;
+  for (uint32_t n : {3u, 4u, 5u, 9u, 11u, 12u}) {
+    FrameVerdict v;
+    v.frame = n;
+    v.combed = true;
+    a.frames.push_back(v);
+  }
+  a.frames[1].combed = true;
+  EXPECT_EQ(CombedRanges(a), "3-5, 9, 11-12");
+  a.frames[1].combed = false;
+  EXPECT_EQ(CombedRanges(a), "3, 5, 9, 11-12");
+  for (FrameVerdict& v : a.frames) v.combed = false;
+  EXPECT_EQ(CombedRanges(a), "none");
+}
+
+}  // namespace

@@ -1,0 +1,82 @@
+#include "weave_model.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+uint32_t Weave(const ModelField& even, const ModelField& odd) {
+  const uint32_t jitter =
+      static_cast<uint32_t>((even.picture * 7919 + odd.picture * 104729 + even.top * 31 + odd.top * 17) % 37);
+  const bool in_place = even.top && !odd.top;
+  if (even.picture == odd.picture && even.top == odd.top) return 450 + jitter;  // a field over itself
+  const int apart = std::min(3, std::abs(even.instant - odd.instant));
+  return 300 + 400 * static_cast<uint32_t>(apart) + (in_place ? 0 : 250) + jitter;
+}
+
+}  // namespace
+
+std::vector<ModelFrame> ProgressiveFrames(int count) {
+  std::vector<ModelFrame> f;
+  for (int n = 0; n < count; ++n) f.push_back({{n, true, 2 * n}, {n, false, 2 * n}});
+  return f;
+}
+
+std::vector<ModelFrame> InterlacedFrames(int count, bool top_first) {
+  std::vector<ModelFrame> f;
+  for (int n = 0; n < count; ++n) {
+    const int t = 2 * n + (top_first ? 0 : 1), b = 2 * n + (top_first ? 1 : 0);
+    f.push_back({{2 * n + (top_first ? 0 : 1), true, t}, {2 * n + (top_first ? 1 : 0), false, b}});
+  }
+  return f;
+}
+
+std::vector<ModelFrame> StillFrames(int count) {
+  std::vector<ModelFrame> f;
+  for (int n = 0; n < count; ++n) f.push_back({{0, true, 0}, {0, false, 0}});
+  return f;
+}
+
+std::vector<ModelFrame> TelecinedFrames(int count, bool top_first, int skip) {
+  // Film frames give 2, 3, 2, 3, ... fields of alternating parity.
+  std::vector<ModelField> fields;
+  bool top = top_first;
+  for (int film = 0; static_cast<int>(fields.size()) < 2 * (count + skip) + 4; ++film) {
+    const int copies = film % 2 ? 3 : 2;
+    for (int c = 0; c < copies; ++c, top = !top) fields.push_back({film, top, 5 * film / 2});
+  }
+  std::vector<ModelFrame> f;
+  for (size_t i = 0; i + 1 < fields.size() && static_cast<int>(f.size()) < count + skip; i += 2) {
+    const ModelField& a = fields[i];
+    const ModelField& b = fields[i + 1];
+    f.push_back(a.top ? ModelFrame{a, b} : ModelFrame{b, a});
+  }
+  f.erase(f.begin(), f.begin() + skip);
+  return f;
+}
+
+std::vector<FrameScores> ModelLog(const std::vector<ModelFrame>& frames, uint32_t first) {
+  std::vector<FrameScores> log;
+  for (size_t n = 0; n + 1 < frames.size(); ++n) {
+    const ModelField &ct = frames[n].top, &cb = frames[n].bottom;
+    const ModelField &nt = frames[n + 1].top, &nb = frames[n + 1].bottom;
+    FrameScores s;
+    s.frame = first + static_cast<uint32_t>(n);
+    s.score = {Weave(ct, cb), Weave(ct, nb), Weave(nt, cb), Weave(cb, ct), Weave(cb, nt),
+               Weave(nb, ct), Weave(ct, nt), Weave(nb, cb), Weave(cb, nb), Weave(nt, ct)};
+    log.push_back(s);
+  }
+  return log;
+}
+
+std::string ModelLogText(const std::vector<FrameScores>& log) {
+  std::string text;
+  char line[128];
+  for (const FrameScores& f : log) {
+    std::snprintf(line, sizeof line, "%6u %8u %8u %8u %8u %8u %8u %8u %8u %8u %8u\r\n", f.frame, f.score[0],
+                  f.score[1], f.score[2], f.score[3], f.score[4], f.score[5], f.score[6], f.score[7], f.score[8],
+                  f.score[9]);
+    text += line;
+  }
+  return text;
+}

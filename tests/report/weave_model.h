@@ -1,0 +1,37 @@
+// Scores for test clips, made from what the fields are rather than from the
+// code under test: a weave scores a detail floor, more the further apart in
+// time its two fields are (saturating), more again when its fields lie in the
+// wrong vertical places, and a small jitter fixed by the pair of fields, so
+// that a repeated field repeats its scores exactly, as it does in real logs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/report/score_log.h"
+
+struct ModelField {
+  int picture = 0;  // which picture the field was taken from
+  bool top = true;
+  int instant = 0;  // in field intervals
+};
+
+struct ModelFrame {
+  ModelField top, bottom;
+};
+
+// Frames of each kind; `first` is the number of the first frame made.
+std::vector<ModelFrame> ProgressiveFrames(int count);
+std::vector<ModelFrame> InterlacedFrames(int count, bool top_first);
+std::vector<ModelFrame> StillFrames(int count);
+// 3:2 pulldown of film frames: combed frames at n mod 5 = 2 and 3 when
+// `skip` is 0; skipping frames at the start moves the cadence.
+std::vector<ModelFrame> TelecinedFrames(int count, bool top_first, int skip = 0);
+
+// The ten scores of frames n and n+1 of `frames`, numbered from `first`; one
+// line fewer than frames, like the log.
+std::vector<FrameScores> ModelLog(const std::vector<ModelFrame>& frames, uint32_t first = 0);
+
+// The same as log text with CR LF line ends.
+std::string ModelLogText(const std::vector<FrameScores>& log);
