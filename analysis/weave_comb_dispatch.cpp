@@ -4,6 +4,7 @@
 #include "analysis/weave_comb_dispatch.h"
 
 #include <atomic>
+#include <initializer_list>
 
 #include "analysis/weave_comb.h"
 #include "analysis/weave_comb_kernels.h"

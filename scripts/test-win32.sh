@@ -90,6 +90,101 @@ else
   cat "$work/boundary.out"; fail "plugin boundary"
 fi
 
+if wine "$bin/kernel_levels_check.exe" >"$work/kernels.out" 2>&1; then
+  pass "kernel levels: $(grep -c 'matches the reference' "$work/kernels.out") levels match the reference"
+  grep 'not on this CPU' "$work/kernels.out" || true
+else
+  cat "$work/kernels.out"; fail "kernel levels"
+fi
+
+# --- the same scripts through both builds ---
+echo "== end-to-end: Linux and Win32 vantrice-run on the same scripts and clips"
+clips=$work/clips
+mkdir -p "$clips"
+make_clip() {  # name, lavfi source, filters, frames
+  ffmpeg -v error -nostdin -y -f lavfi -i "$2" -vf "$3" -frames:v "$4" "$clips/$1.y4m"
+}
+make_clip telecined  testsrc2=size=720x480:rate=24000/1001 telecine=first_field=top:pattern=23,format=yuv422p 12
+make_clip tff        testsrc2=size=720x480:rate=60000/1001 tinterlace=mode=interleave_top,format=yuv422p 8
+make_clip bff        testsrc2=size=720x480:rate=60000/1001 tinterlace=mode=interleave_bottom,format=yuv422p 8
+make_clip awkward    testsrc2=size=358x242:rate=25 format=yuv422p 8
+make_clip yuv420     testsrc2=size=720x480:rate=25 format=yuv420p 5
+make_clip one        testsrc2=size=720x480:rate=25 format=yuv422p 1
+make_clip odd_width  testsrc2=size=360x240:rate=25 scale=359:240,format=yuv422p 3
+make_clip odd_height testsrc2=size=360x242:rate=25 scale=360:241,format=yuv422p 3
+
+# "#@ key: value" lines of a script.
+directive() { sed -n "s/^#@ $2: \\(.*\\)$/\\1/p" "$1" | tr -d '\r'; }
+
+# The plugin's message unchanged, alone or after the script's place.
+has_message() {  # file, message
+  local line
+  while IFS= read -r line; do
+    line=${line%$'\r'}
+    [[ $line == "vantrice-run: $2" || $line == "vantrice-run: "*": $2" ]] && return 0
+  done <"$1"
+  return 1
+}
+
+win_plugin=$(winpath "$dll" | tr '\\' /)
+for script in tests/win32/scripts/*.avs; do
+  name=$(basename "$script" .avs)
+  want_exit=$(directive "$script" exit); want_exit=${want_exit:-0}
+  log_spec=$(directive "$script" log)
+  message=$(directive "$script" message)
+  stdin_clip=$(directive "$script" stdin)
+  read -r -a args <<<"$(directive "$script" args)"
+  for side in lin win; do
+    dir=$work/$side/$name
+    mkdir -p "$dir"
+    plugin=$linux_plugin; [[ $side == win ]] && plugin=$win_plugin
+    sed "s|@PLUGIN@|$plugin|" "$script" >"$dir/run.avs"
+    input=/dev/null; [[ -n $stdin_clip ]] && input=$dir/$stdin_clip
+    set +e
+    if [[ $side == lin ]]; then
+      (cd "$dir" && "$linux_run" -q "${args[@]}" run.avs <"$input" >"$work/$side/$name.out" 2>"$work/$side/$name.err")
+    else
+      (cd "$dir" && wine "$bin/vantrice-run.exe" -q "${args[@]}" run.avs <"$input" >"$work/$side/$name.out" 2>"$work/$side/$name.err")
+    fi
+    echo $? >"$work/$side/$name.rc"
+    set -e
+  done
+  lin=$work/lin/$name win=$work/win/$name
+  problems=()
+  [[ $(cat "$lin.rc") == "$want_exit" ]] || problems+=("Linux exit $(cat "$lin.rc"), wanted $want_exit: $(head -c 300 "$lin.err")")
+  [[ $(cat "$win.rc") == "$want_exit" ]] || problems+=("Win32 exit $(cat "$win.rc"), wanted $want_exit: $(head -c 300 "$win.err")")
+  # Messages: the same text; the Windows console ends its lines in CR LF.
+  if ! cmp -s <(tr -d '\r' <"$win.err") "$lin.err"; then
+    problems+=("messages differ: Linux '$(head -c 300 "$lin.err")', Win32 '$(head -c 300 "$win.err")'")
+  fi
+  if [[ -n $message ]] && ! has_message "$win.err" "$message"; then
+    problems+=("Win32 message is not '$message': $(head -c 300 "$win.err")")
+  fi
+  # Standard output carries video: byte for byte.
+  cmp -s "$lin.out" "$win.out" || problems+=("standard output differs")
+  # Every file a run wrote (logs, output clips) byte for byte.
+  diff -r -q "$lin" "$win" | grep -v '/run.avs ' >"$work/diff.txt" || true
+  [[ -s $work/diff.txt ]] && problems+=("files differ: $(tr '\n' ' ' <"$work/diff.txt")")
+  if [[ -n $log_spec ]]; then
+    read -r log_file log_kind <<<"$log_spec"
+    if [[ ! -f $win/$log_file ]]; then
+      problems+=("no $log_file")
+    elif [[ $log_kind == empty ]]; then
+      [[ -s $win/$log_file ]] && problems+=("$log_file should be empty")
+    else
+      lines=$(tr -cd '\n' <"$win/$log_file" | wc -c)
+      crlf=$(grep -c $'\r$' "$win/$log_file" || true)
+      [[ $lines -gt 0 && $crlf == "$lines" ]] || problems+=("$log_file: $lines lines, $crlf ending in CR LF")
+      [[ $(tail -c 2 "$win/$log_file" | od -An -tx1 | tr -d ' ') == 0d0a ]] || problems+=("$log_file does not end in CR LF")
+    fi
+  fi
+  if [[ ${#problems[@]} -eq 0 ]]; then
+    pass "$name"
+  else
+    fail "$name: $(printf '%s; ' "${problems[@]}")"
+  fi
+done
+
 if [[ $failures -gt 0 ]]; then
   echo "Win32: $failures FAILED"
   exit 1

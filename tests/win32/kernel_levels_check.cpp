@@ -1,0 +1,238 @@
+// Every WeaveComb kernel level of the 32-bit build against the reference,
+// under Wine: random fields of awkward sizes with junk chroma and padding,
+// fields fenced by inaccessible pages, and calls made with the stack at every
+// 4-byte misalignment a 32-bit Windows caller may leave (a vector spilled to
+// an aligned stack slot faults when the kernel does not realign).
+//
+//   kernel_levels_check.exe
+//
+// Plain program, no test framework: prints every failed check, exits 1 if any.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "analysis/weave_comb.h"
+#include "analysis/weave_comb_dispatch.h"
+
+namespace {
+
+int failures = 0;
+char current_case[256] = "start";
+
+// A fault inside a kernel ends the run with the case that caused it.
+LONG WINAPI ReportFault(EXCEPTION_POINTERS* info) {
+    std::printf("FAILED: %s: exception 0x%08lx\n", current_case,
+                static_cast<unsigned long>(info->ExceptionRecord->ExceptionCode));
+    std::fflush(stdout);
+    ExitProcess(1);
+}
+
+struct Call {
+    int* score_ab;
+    int* score_ba;
+    const uint8_t* field_a;
+    const uint8_t* field_b;
+    int row_size;
+    int height;
+    int pitch;
+    int threshold;
+};
+
+// Calls WeaveComb with its stack pointer, at entry, at (skew + 36) bytes
+// below a 64-byte boundary (8 arguments and the return address take 36):
+// the skews 0, 4, ..., 60 give every alignment a caller that keeps only the
+// 4 bytes of 32-bit Windows may hand over.
+__attribute__((noinline)) void CallWithSkew(const Call& call, unsigned skew) {
+    void (*function)(int&, int&, const uint8_t*, const uint8_t*, int, int, int, int) = &WeaveComb;
+    const uint32_t* args = reinterpret_cast<const uint32_t*>(&call);
+    asm volatile(
+        "movl %%esp, %%ebx\n\t"
+        "andl $-64, %%esp\n\t"
+        "subl %%ecx, %%esp\n\t"
+        "pushl 28(%%edi)\n\t"
+        "pushl 24(%%edi)\n\t"
+        "pushl 20(%%edi)\n\t"
+        "pushl 16(%%edi)\n\t"
+        "pushl 12(%%edi)\n\t"
+        "pushl 8(%%edi)\n\t"
+        "pushl 4(%%edi)\n\t"
+        "pushl 0(%%edi)\n\t"
+        "call *%%eax\n\t"
+        "movl %%ebx, %%esp\n\t"
+        : "+a"(function), "+c"(skew), "+D"(args)
+        :
+        : "ebx", "edx", "memory", "cc", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7");
+}
+
+static_assert(sizeof(Call) == 32, "eight 4-byte arguments");
+
+// A frame with random luma, junk chroma and junk padding.
+std::vector<uint8_t> RandomFrame(int pitch, int height, std::mt19937& random, int luma_range) {
+    std::vector<uint8_t> frame(static_cast<size_t>(pitch) * height + 64);
+    std::uniform_int_distribution<int> byte(0, 255), luma(128 - luma_range / 2, 127 + (luma_range + 1) / 2);
+    for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i % 2 ? byte(random) : luma(random));
+    return frame;
+}
+
+void Compare(const char* level, const Call& call, unsigned skew) {
+    int want_ab = -1, want_ba = -1;
+    WeaveCombReference(want_ab, want_ba, call.field_a, call.field_b, call.row_size, call.height, call.pitch,
+                       call.threshold);
+    int got_ab = -7, got_ba = -7;
+    Call mine = call;
+    mine.score_ab = &got_ab;
+    mine.score_ba = &got_ba;
+    CallWithSkew(mine, skew);
+    if (got_ab != want_ab || got_ba != want_ba) {
+        ++failures;
+        std::printf("FAILED: %s row_size %d height %d pitch %d threshold %d skew %u: %d %d, reference %d %d\n", level,
+                    call.row_size, call.height, call.pitch, call.threshold, skew, got_ab, got_ba, want_ab, want_ba);
+    }
+}
+
+// Random frames over many geometries and thresholds, at a few skews.
+void CheckRandomFrames(const char* level) {
+    std::mt19937 random(20261218);
+    const int row_sizes[] = {0, 1, 2, 4, 6, 14, 30, 32, 34, 62, 64, 66, 94, 126, 128, 130, 190, 254, 256, 258,
+                             716, 718, 720, 1440};
+    const int heights[] = {0, 14, 15, 16, 17, 18, 20, 31, 32, 33, 48, 242};
+    const int thresholds[] = {-1, 0, 2, 7, 254, 255};
+    int count = 0;
+    for (int row_size : row_sizes) {
+        for (int height : heights) {
+            const int pitch = row_size + static_cast<int>(random() % 3) * 32 + (count % 2 ? 0 : 16);
+            std::vector<uint8_t> frame_a = RandomFrame(pitch, height, random, count % 3 ? 255 : 24);
+            std::vector<uint8_t> frame_b = RandomFrame(pitch, height, random, count % 3 ? 255 : 24);
+            for (int threshold : thresholds) {
+                Call call{nullptr, nullptr, frame_a.data(), frame_b.data() + pitch, row_size, height, pitch,
+                          threshold};
+                std::snprintf(current_case, sizeof current_case, "%s random row_size %d height %d threshold %d",
+                              level, row_size, height, threshold);
+                Compare(level, call, static_cast<unsigned>(count % 16) * 4);
+                ++count;
+            }
+        }
+    }
+}
+
+// Extremes: every reduced difference 255 (alternating lines) and none.
+void CheckExtremes(const char* level) {
+    const int row_size = 1440, height = 480, pitch = 1536;
+    std::vector<uint8_t> frame(static_cast<size_t>(pitch) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < pitch; ++x) frame[static_cast<size_t>(y) * pitch + x] = y % 2 ? 0 : 255;
+    for (int threshold : {0, 254, 255}) {
+        Call call{nullptr, nullptr, frame.data(), frame.data() + pitch, row_size, height, pitch, threshold};
+        std::snprintf(current_case, sizeof current_case, "%s alternating threshold %d", level, threshold);
+        Compare(level, call, 0);
+        call.field_b = frame.data() + 2 * pitch;  // two equal fields
+        Compare(level, call, 8);
+    }
+}
+
+// Every skew a 32-bit caller can leave, on one frame wide enough for the
+// widest vectors.
+void CheckEverySkew(const char* level) {
+    std::mt19937 random(7);
+    const int row_size = 718, height = 36, pitch = 768;
+    std::vector<uint8_t> a = RandomFrame(pitch, height, random, 255), b = RandomFrame(pitch, height, random, 255);
+    for (unsigned skew = 0; skew < 64; skew += 4) {
+        Call call{nullptr, nullptr, a.data(), b.data() + pitch, row_size, height, pitch, 1};
+        std::snprintf(current_case, sizeof current_case, "%s stack skew %u", level, skew);
+        Compare(level, call, skew);
+    }
+}
+
+// A field whose readable bytes are exactly those the kernel may read (field
+// lines 2 to n+4, bytes 0 to row_size - 1 of each), with an inaccessible page
+// right after the last of them or right before the first.
+class FencedField {
+public:
+    FencedField(int row_size, int height, int pitch, bool fence_after, std::mt19937& random) {
+        const int last_line = (height - 15) / 2 + 5;  // n + 4
+        const size_t field_pitch = 2 * static_cast<size_t>(pitch);
+        const size_t readable = (last_line - 2) * field_pitch + static_cast<size_t>(row_size);
+        SYSTEM_INFO info;
+        GetSystemInfo(&info);
+        page_ = info.dwPageSize;
+        body_ = (readable + page_ - 1) / page_ * page_;
+        base_ = static_cast<uint8_t*>(VirtualAlloc(nullptr, body_ + 2 * page_, MEM_RESERVE | MEM_COMMIT,
+                                                   PAGE_READWRITE));
+        uint8_t* start = base_ + page_ + (fence_after ? body_ - readable : 0);
+        for (size_t i = 0; i < readable; ++i) start[i] = static_cast<uint8_t>(random());
+        DWORD old;
+        VirtualProtect(base_, page_, PAGE_NOACCESS, &old);
+        VirtualProtect(base_ + page_ + body_, page_, PAGE_NOACCESS, &old);
+        line0_ = start - 2 * field_pitch;  // lines 0 and 1 are never read
+    }
+    ~FencedField() { VirtualFree(base_, 0, MEM_RELEASE); }
+    FencedField(const FencedField&) = delete;
+    FencedField& operator=(const FencedField&) = delete;
+    const uint8_t* line0() const { return line0_; }
+
+private:
+    size_t page_ = 0;
+    size_t body_ = 0;
+    uint8_t* base_ = nullptr;
+    const uint8_t* line0_ = nullptr;
+};
+
+void CheckFencedFields(const char* level) {
+    std::mt19937 random(99);
+    const int row_sizes[] = {2, 4, 30, 34, 62, 66, 126, 130, 190, 258, 716, 718};
+    const int heights[] = {15, 16, 17, 22, 40};
+    for (int row_size : row_sizes) {
+        for (int height : heights) {
+            for (int pitch : {row_size, row_size + 2, row_size + 64}) {
+                for (bool fence_after : {true, false}) {
+                    FencedField a(row_size, height, pitch, fence_after, random);
+                    FencedField b(row_size, height, pitch, fence_after, random);
+                    Call call{nullptr, nullptr, a.line0(), b.line0(), row_size, height, pitch, 0};
+                    std::snprintf(current_case, sizeof current_case,
+                                  "%s fenced %s row_size %d height %d pitch %d", level,
+                                  fence_after ? "after" : "before", row_size, height, pitch);
+                    Compare(level, call, 12);
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+int main() {
+    SetUnhandledExceptionFilter(ReportFault);
+    const WeaveCombLevel levels[] = {WeaveCombLevel::kPlain, WeaveCombLevel::kSse2, WeaveCombLevel::kAvx2,
+                                     WeaveCombLevel::kAvx512bw};
+    int checked = 0;
+    for (WeaveCombLevel level : levels) {
+        const char* name = WeaveCombLevelName(level);
+        if (!WeaveCombCpuHas(level)) {
+            std::printf("%s: not on this CPU\n", name);
+            continue;
+        }
+        if (!ForceWeaveCombLevel(level) || WeaveCombActiveLevel() != level) {
+            ++failures;
+            std::printf("FAILED: %s could not be forced\n", name);
+            continue;
+        }
+        const int before = failures;
+        CheckRandomFrames(name);
+        CheckExtremes(name);
+        CheckEverySkew(name);
+        CheckFencedFields(name);
+        std::printf("%s: %s\n", name, failures == before ? "matches the reference" : "FAILED");
+        ++checked;
+    }
+    if (checked < 2) {
+        ++failures;
+        std::printf("FAILED: no vector level ran\n");
+    }
+    std::printf("%s\n", failures ? "kernel levels: FAILED" : "kernel levels: ok");
+    return failures ? 1 : 0;
+}

@@ -1,0 +1,5 @@
+#@ exit: 1
+#@ message: vantrice: width must be a multiple of 2; use Crop
+LoadPlugin("@PLUGIN@")
+Y4MSource("../../clips/odd_width.y4m")
+vantrice(param1="log.txt")

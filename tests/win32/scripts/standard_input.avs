@@ -1,0 +1,8 @@
+#@ log: log.txt
+#@ stdin: ../../clips/awkward.y4m
+#@ args: -o -
+# Y4M read from standard input and written to standard output: both must
+# stay binary (no CR LF translation, no end-of-file byte).
+LoadPlugin("@PLUGIN@")
+Y4MSource("-")
+vantrice(param1="log.txt", param3=10)

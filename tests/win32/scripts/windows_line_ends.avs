@@ -1,0 +1,5 @@
+#@ log: log.txt
+# Written on Windows: CR LF line ends.
+LoadPlugin("@PLUGIN@")
+Y4MSource("../../clips/awkward.y4m")
+vantrice(param1="log.txt", param3=0)
