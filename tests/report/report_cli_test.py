@@ -1,0 +1,156 @@
+#!/usr/bin/env python3
+"""vantrice-report as a user meets it: exit codes and messages for bad input,
+and the SVG plot parsed as XML with the expected series, for a short
+pulldown log and a 100,000-frame one.
+
+usage: report_cli_test.py VANTRICE_REPORT WORK_DIR
+"""
+import os
+import re
+import subprocess
+import sys
+import xml.etree.ElementTree as ET
+
+REPORT, WORK = sys.argv[1:3]
+os.makedirs(WORK, exist_ok=True)
+SVG = "{http://www.w3.org/2000/svg}"
+failures = []
+
+
+def check(name, ok, detail=""):
+    print(("ok   " if ok else "FAIL ") + name + ("" if ok else ": " + detail))
+    if not ok:
+        failures.append(name)
+
+
+def write(name, data):
+    path = os.path.join(WORK, name)
+    with open(path, "wb") as f:
+        f.write(data)
+    return path
+
+
+def run(*args):
+    return subprocess.run([REPORT, *args], capture_output=True, text=True)
+
+
+def line(n, scores):
+    return ("%6u" % n + "".join(" %8u" % s for s in scores) + "\r\n").encode()
+
+
+def pulldown_log(count):
+    # Scores shaped like a real top-first pulldown clip: frames 2 and 3 of
+    # every five comb by themselves and weave clean with the next frame's top.
+    out = b""
+    for n in range(count):
+        phase = n % 5
+        if phase in (2, 3):
+            s = [1400 + n % 7, 2000, 360, 1150, 365, 1990, 1340, 1300, 1520, 1130]
+        elif phase == 1:
+            s = [352, 1354, 352, 356, 356, 1145, 235, 1131, 1346, 235]
+        else:
+            s = [344 + n % 5, 1216, 1016, 350, 1222, 1019, 1208, 1008, 1209, 1005]
+        out += line(n, s)
+    return out
+
+
+# --- errors -----------------------------------------------------------------
+r = run()
+check("no log: usage, exit 2", r.returncode == 2 and "usage:" in r.stderr, r.stderr)
+r = run("--frobnicate", "x.log")
+check("unknown option: exit 2", r.returncode == 2 and "unknown option --frobnicate" in r.stderr, r.stderr)
+r = run("x.log", "--svg")
+check("--svg without a file: exit 2", r.returncode == 2 and "--svg needs a file name" in r.stderr, r.stderr)
+missing = os.path.join(WORK, "no-such.log")
+r = run(missing)
+check("missing log: exit 1 and names it", r.returncode == 1 and f"cannot read {missing}" in r.stderr, r.stderr)
+r = run(WORK)
+check("a folder as log: exit 1", r.returncode == 1 and "cannot read" in r.stderr, r.stderr)
+r = run(write("empty.log", b""))
+check("empty log: exit 1", r.returncode == 1 and "no scores" in r.stderr, r.stderr)
+r = run(write("selector0.log", b"     0      344\r\n     1      353\r\n"))
+check("one-score log: exit 1 with line", r.returncode == 1 and "selector0.log:1: not a line" in r.stderr, r.stderr)
+r = run(write("garbage.log", bytes(range(256)) * 4))
+check("binary garbage: exit 1", r.returncode == 1 and "not a line" in r.stderr, r.stderr)
+good = write("pulldown.log", pulldown_log(40))
+r = run(good, "--svg", os.path.join(WORK, "no-such-dir", "plot.svg"))
+check("unwritable SVG: exit 1", r.returncode == 1 and "cannot write" in r.stderr, r.stderr)
+for name, path in (("LF-only log", write("lf.log", pulldown_log(40).replace(b"\r\n", b"\n"))), ("CR LF log", good)):
+    r = run(path)
+    check(name + " reads", r.returncode == 0 and r.stdout.startswith("telecined (3:2 pulldown), top field first"),
+          r.stdout[:200] + r.stderr)
+
+
+# --- SVG ----------------------------------------------------------------------
+def points(el):
+    return [tuple(float(v) for v in p.split(",")) for p in el.get("points").split()]
+
+
+def svg_of(log, name):
+    out = os.path.join(WORK, name)
+    r = run(log, "--svg", out)
+    check(f"{name}: exit 0", r.returncode == 0, r.stderr)
+    size = os.path.getsize(out)
+    try:
+        root = ET.parse(out).getroot()
+    except ET.ParseError as e:
+        check(f"{name}: well-formed XML", False, str(e))
+        raise SystemExit(1)
+    check(f"{name}: well-formed XML, root svg", root.tag == SVG + "svg", root.tag)
+    return root, size, r.stdout
+
+
+def by_id(root, ident):
+    found = [el for el in root.iter() if el.get("id") == ident]
+    return found[0] if found else None
+
+
+root, size, text = svg_of(good, "pulldown.svg")
+in_frame, cross = by_id(root, "in-frame"), by_id(root, "cross-frame")
+check("short log: both series drawn", in_frame is not None and cross is not None)
+pi, pc = points(in_frame), points(cross)
+check("short log: one point per frame", len(pi) == 40 and len(pc) == 40, f"{len(pi)} {len(pc)}")
+# SVG y grows downwards: a combed frame's in-frame point lies above its
+# cross-frame point, a clean frame's below.
+check("combed frames plotted higher than their cross-frame weave", all(pi[n][1] < pc[n][1] for n in (2, 3, 7, 8)))
+check("clean frames plotted lower than their cross-frame weave", all(pi[n][1] > pc[n][1] for n in (0, 4, 5, 9)))
+check("x grows with the frame number", all(pi[n][0] < pi[n + 1][0] for n in range(39)))
+marks = by_id(root, "combed")
+check("cadence: one mark per combed frame", marks is not None and len(marks.findall(SVG + "rect")) == 16,
+      str(None if marks is None else len(marks.findall(SVG + "rect"))))
+verdict = by_id(root, "verdict")
+check("verdict in the plot", verdict is not None and verdict.text == text.splitlines()[0], str(verdict))
+content = by_id(root, "content")
+check("content range labelled", content is not None and any("3:2 pulldown TFF" in (t.text or "")
+                                                             for t in content.iter(SVG + "text")))
+
+# 100,000 frames: progressive, with a pulldown stretch in the middle.
+big = bytearray()
+for n in range(100000):
+    if 40000 <= n < 60000:
+        phase = n % 5
+        s = ([1400, 2000, 360, 1150, 365, 1990, 1340, 1300, 1520, 1130] if phase in (2, 3) else
+             [352, 1354, 352, 356, 356, 1145, 235, 1131, 1346, 235] if phase == 1 else
+             [344, 1216, 1016, 350, 1222, 1019, 1208, 1008, 1209, 1005])
+    else:
+        s = [340 + n % 9, 1200 + n % 13, 1010 + n % 11, 350, 1222, 1019, 1208, 1008, 1209, 1005]
+    big += line(n, s)
+big_log = write("big.log", bytes(big))
+root, size, text = svg_of(big_log, "big.svg")
+check("100,000 frames: file under 200 KB", size < 200 * 1024, f"{size} bytes")
+# The pulldown's clean frames next to the progressive ones may go either way.
+m = re.match(r"mixed: frames 0-(\d+) progressive; frames (\d+)-(\d+) telecined \(3:2 pulldown\), top field first, "
+             r"phase 2 \(combed frames n mod 5 = 2,3\); frames (\d+)-99999 progressive\n", text)
+check("100,000 frames: mixed verdict", m is not None and 39999 <= int(m[1]) <= 40001 and
+      int(m[2]) == int(m[1]) + 1 and 59998 <= int(m[3]) <= 60001 and int(m[4]) == int(m[3]) + 1, text[:200])
+for ident in ("in-frame", "cross-frame", "in-frame-band", "cross-frame-band", "combed", "content"):
+    check(f"100,000 frames: has {ident}", by_id(root, ident) is not None)
+pi = points(by_id(root, "in-frame"))
+check("100,000 frames: at most one point per pixel column", 0 < len(pi) <= 1200, str(len(pi)))
+band = points(by_id(root, "in-frame-band"))
+check("100,000 frames: band has upper and lower edge", len(band) == 2 * len(pi), f"{len(band)} {len(pi)}")
+
+if failures:
+    print(f"{len(failures)} check(s) failed")
+    sys.exit(1)
+print("all report checks passed")
