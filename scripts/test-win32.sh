@@ -132,6 +132,7 @@ for script in tests/win32/scripts/*.avs; do
   want_exit=$(directive "$script" exit); want_exit=${want_exit:-0}
   log_spec=$(directive "$script" log)
   message=$(directive "$script" message)
+  output=$(directive "$script" output)
   stdin_clip=$(directive "$script" stdin)
   read -r -a args <<<"$(directive "$script" args)"
   for side in lin win; do
@@ -165,6 +166,10 @@ for script in tests/win32/scripts/*.avs; do
   # Every file a run wrote (logs, output clips) byte for byte.
   diff -r -q "$lin" "$win" | grep -v '/run.avs ' >"$work/diff.txt" || true
   [[ -s $work/diff.txt ]] && problems+=("files differ: $(tr '\n' ' ' <"$work/diff.txt")")
+  if [[ -n $output ]]; then
+    out_file=$win/$output; [[ $output == - ]] && out_file=$win.out
+    [[ $(head -c 10 "$out_file" 2>/dev/null) == "YUV4MPEG2 " ]] || problems+=("no Y4M in $output")
+  fi
   if [[ -n $log_spec ]]; then
     read -r log_file log_kind <<<"$log_spec"
     if [[ ! -f $win/$log_file ]]; then
@@ -184,6 +189,25 @@ for script in tests/win32/scripts/*.avs; do
     fail "$name: $(printf '%s; ' "${problems[@]}")"
   fi
 done
+
+# --- the Win32 loader's own errors ---
+echo "== Win32 loader errors"
+mkdir -p "$work/loader"
+expect_error() {  # what, wanted exit code, wanted text, vantrice-run arguments...
+  local what=$1 code=$2 text=$3 rc=0
+  shift 3
+  (cd "$work/loader" && wine "$bin/vantrice-run.exe" -q "$@" </dev/null >/dev/null 2>"$work/loader.err") || rc=$?
+  local err; err=$(tr -d '\r' <"$work/loader.err")
+  if [[ $rc == "$code" && $err == *"$text"* && $err == "vantrice-run: "* ]]; then
+    pass "$what"
+  else
+    fail "$what: exit $rc, '$err'"
+  fi
+}
+expect_error "a missing plugin is a script error" 1 'cannot load plugin "missing.dll"' -e 'LoadPlugin("missing.dll")'
+expect_error "a DLL without the entry point is a script error" 1 "has no entry point _AvisynthPluginInit@4" \
+  -e "LoadPlugin(\"$(winpath "$bin/libgcc_s_dw2-1.dll" | tr '\\' /)\")"
+expect_error "an unknown option is a usage error" 2 "" --no-such-option x.avs
 
 if [[ $failures -gt 0 ]]; then
   echo "Win32: $failures FAILED"

@@ -1,6 +1,7 @@
 #@ log: log.txt
 #@ stdin: ../../clips/awkward.y4m
 #@ args: -o -
+#@ output: -
 # Y4M read from standard input and written to standard output: both must
 # stay binary (no CR LF translation, no end-of-file byte).
 LoadPlugin("@PLUGIN@")
