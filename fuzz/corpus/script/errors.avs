@@ -1,0 +1,2 @@
+PulldownSource()
+Probe(b=true, s="boom")

@@ -1,0 +1,25 @@
+// One input for each fuzzed entry point. A bad input must be refused with a
+// ScriptError; anything else (another exception, a broken invariant) is a
+// problem, returned as text so that libFuzzer can abort on it and the
+// regression tests can report it. Memory errors are the sanitizers' to find.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The bytes as a Y4M stream, read from memory and again from a file: every
+// frame is requested and read in full, and frames written back out as Y4M
+// must read in again unchanged.
+std::string FuzzY4MReader(const uint8_t* data, size_t size);
+
+// The bytes as a script, evaluated with harmless functions only (a small
+// PulldownSource, Crop, ConvertToYUY2 and a probe taking every kind of
+// argument); the frames of a resulting clip are requested and read.
+std::string FuzzScript(const uint8_t* data, size_t size);
+
+// First line: a parameter string. Each further line: one argument,
+// "[name=]K[value]" with K one of c s i f b v (v: undefined).
+// ParseParameters and MatchArguments run on it, and a match must put every
+// value where its parameter is, of that parameter's kind.
+std::string FuzzParameters(const uint8_t* data, size_t size);
