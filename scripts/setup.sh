@@ -7,6 +7,7 @@ packages=(
   build-essential cmake pkg-config
   libgtest-dev libbenchmark-dev
   ffmpeg libffms2-dev
+  python3
   valgrind binutils
   clang libclang-rt-14-dev
   g++-mingw-w64-i686 wine wine32

@@ -120,6 +120,8 @@ check("cadence: one mark per combed frame", marks is not None and len(marks.find
       str(None if marks is None else len(marks.findall(SVG + "rect"))))
 verdict = by_id(root, "verdict")
 check("verdict in the plot", verdict is not None and verdict.text == text.splitlines()[0], str(verdict))
+heading = by_id(root, "heading")
+check("short verdict is the heading", heading is not None and heading.text == text.splitlines()[0], str(heading))
 content = by_id(root, "content")
 check("content range labelled", content is not None and any("3:2 pulldown TFF" in (t.text or "")
                                                              for t in content.iter(SVG + "text")))
@@ -145,6 +147,7 @@ check("100,000 frames: mixed verdict", m is not None and 39999 <= int(m[1]) <= 4
       int(m[2]) == int(m[1]) + 1 and 59998 <= int(m[3]) <= 60001 and int(m[4]) == int(m[3]) + 1, text[:200])
 for ident in ("in-frame", "cross-frame", "in-frame-band", "cross-frame-band", "combed", "content"):
     check(f"100,000 frames: has {ident}", by_id(root, ident) is not None)
+check("100,000 frames: whole verdict in the description", by_id(root, "verdict").text == text.splitlines()[0])
 pi = points(by_id(root, "in-frame"))
 check("100,000 frames: at most one point per pixel column", 0 < len(pi) <= 1200, str(len(pi)))
 band = points(by_id(root, "in-frame-band"))

@@ -80,6 +80,12 @@ struct XScale {
   int Column(uint32_t frame) const {
     return static_cast<int>(std::min<uint64_t>(kPlotWidth - 1, (frame - first) * kPlotWidth / span));
   }
+  // The last pixel column that frame covers (a short clip's frames are wider
+  // than a column).
+  int LastColumn(uint32_t frame) const {
+    const uint64_t end = (static_cast<uint64_t>(frame - first) + 1) * kPlotWidth / span;
+    return std::max(Column(frame), static_cast<int>(std::min<uint64_t>(kPlotWidth, end)) - 1);
+  }
 };
 
 struct ColumnStats {
@@ -155,8 +161,15 @@ std::string RenderSvg(const std::vector<FrameScores>& frames, const ClipAnalysis
          std::to_string(kHeight) + "\" viewBox=\"0 0 " + std::to_string(kWidth) + " " + std::to_string(kHeight) +
          "\" font-family=\"sans-serif\" font-size=\"12\">\n";
   svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-  svg += "<text id=\"verdict\" x=\"" + std::to_string(kLeft) + "\" y=\"26\" font-size=\"15\" font-weight=\"bold\">" +
-         Escape(ClipVerdict(a)) + "</text>\n";
+  // The whole verdict goes into the description; the heading shortens a
+  // verdict of many ranges, which the strip below spells out.
+  const std::string verdict = ClipVerdict(a);
+  const std::string heading =
+      verdict.size() <= 130 ? verdict
+                            : "mixed content: " + std::to_string(a.segments.size()) + " ranges, shown in the strip below";
+  svg += "<desc id=\"verdict\">" + Escape(verdict) + "</desc>\n";
+  svg += "<text id=\"heading\" x=\"" + std::to_string(kLeft) + "\" y=\"26\" font-size=\"15\" font-weight=\"bold\">" +
+         Escape(heading) + "</text>\n";
 
   // Content ranges, one colour per kind, drawn per pixel column so that any
   // number of ranges stays within the plot's width.
@@ -164,7 +177,7 @@ std::string RenderSvg(const std::vector<FrameScores>& frames, const ClipAnalysis
   {
     std::vector<const Segment*> seg_at(kPlotWidth, nullptr);
     for (const Segment& s : a.segments) {
-      const int c0 = xs.Column(s.first), c1 = xs.Column(s.last);
+      const int c0 = xs.Column(s.first), c1 = xs.LastColumn(s.last);
       for (int c = c0; c <= c1; ++c)
         if (!seg_at[c] || s.last - s.first > seg_at[c]->last - seg_at[c]->first) seg_at[c] = &s;
     }
@@ -184,7 +197,7 @@ std::string RenderSvg(const std::vector<FrameScores>& frames, const ClipAnalysis
       std::string label = KindShort(s);
       if (s.kind == ContentKind::kTelecined)
         label += ", combed n%5=" + std::to_string(s.phase) + "," + std::to_string((s.phase + 1) % 5);
-      if ((e - c + 1) >= static_cast<int>(label.size()) * 7 + 8)
+      if ((e - c + 1) >= static_cast<int>(label.size()) * 13 / 2 + 8)
         svg += "<text x=\"" + std::to_string(kLeft + c + 4) + "\" y=\"" + std::to_string(kStripTop + 15) + "\">" +
                Escape(label) + "</text>\n";
       c = e + 1;
