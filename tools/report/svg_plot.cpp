@@ -78,7 +78,7 @@ struct XScale {
   uint64_t span = 1;  // frames from first to last, inclusive
   double X(double frame) const { return kLeft + (frame - first + 0.5) * kPlotWidth / static_cast<double>(span); }
   int Column(uint32_t frame) const {
-    return static_cast<int>(std::min<uint64_t>(kPlotWidth - 1, (frame - first) * kPlotWidth / span));
+    return static_cast<int>(std::min<uint64_t>(kPlotWidth - 1, uint64_t{frame - first} * kPlotWidth / span));
   }
   // The last pixel column that frame covers (a short clip's frames are wider
   // than a column).

@@ -13,7 +13,7 @@ constexpr int kWindow = 10;
 constexpr int kMinRun = 5;
 
 bool PulldownCombs(uint32_t frame, int phase) {
-  const int at = static_cast<int>((frame + 5 - static_cast<uint32_t>(phase)) % 5);
+  const int at = static_cast<int>((uint64_t{frame} + 5 - static_cast<uint64_t>(phase)) % 5);
   return at == 0 || at == 1;
 }
 
