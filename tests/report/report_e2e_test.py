@@ -83,20 +83,24 @@ clips = {
     "progressive": (lavfi(SOURCE60, 40, "fps=30000/1001", "progressive.y4m"), 39),
     "tff": (lavfi(SOURCE60, 40, "tinterlace=mode=interleave_top", "tff.y4m"), 39),
     "bff": (lavfi(SOURCE60, 40, "tinterlace=mode=interleave_bottom", "bff.y4m"), 39),
+    "grainy-bff": (lavfi(SOURCE60, 40, "noise=alls=8:allf=t,tinterlace=mode=interleave_bottom", "grainy_bff.y4m"),
+                   39),
     "interlace-tff": (lavfi("mandelbrot=size=720x480:rate=" + FPS60, 30, "interlace=scan=tff", "mtff.y4m"), 29),
     "pulldown-tff": (lavfi(FILM, 32, "telecine=first_field=top:pattern=23", "pulldown_tff.y4m"), 39),
     "pulldown-bff": (lavfi(FILM, 32, "telecine=first_field=bottom:pattern=23", "pulldown_bff.y4m"), 39),
+    "grainy-pulldown-tff": (lavfi(FILM, 32, "noise=alls=8:allf=t,telecine=first_field=top", "grainy_pulldown.y4m"),
+                            39),
 }
 
 verdict, combed = report(clips["progressive"][0])
 check("progressive verdict", verdict, "progressive")
 check("progressive combed", combed, "none")
-for name, order in (("tff", "top"), ("bff", "bottom"), ("interlace-tff", "top")):
+for name, order in (("tff", "top"), ("bff", "bottom"), ("grainy-bff", "bottom"), ("interlace-tff", "top")):
     clip, logged = clips[name]
     verdict, combed = report(clip)
     check(f"{name} verdict", verdict, f"interlaced, {order} field first")
     check(f"{name} combed", combed, ranges(list(range(logged))))
-for name, order in (("pulldown-tff", "top"), ("pulldown-bff", "bottom")):
+for name, order in (("pulldown-tff", "top"), ("pulldown-bff", "bottom"), ("grainy-pulldown-tff", "top")):
     clip, _ = clips[name]
     verdict, combed = report(clip)
     frames = y4m_frames(clip) - 1

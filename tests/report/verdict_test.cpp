@@ -172,6 +172,29 @@ TEST(ClipVerdict, SegmentsCoverEveryFrameInOrder) {
   EXPECT_EQ(a.segments[2].order, FieldOrder::kTopFirst);
 }
 
+TEST(ClipVerdict, GrainOnEveryWeaveDoesNotHideTheFieldOrder) {
+  // Grain adds about the same to every weave; what motion adds on top still
+  // tells the kinds apart.
+  for (bool top_first : {true, false}) {
+    std::vector<FrameScores> log = ModelLog(InterlacedFrames(40, top_first));
+    for (FrameScores& f : log)
+      for (uint32_t& s : f.score) s += 2000;
+    const ClipAnalysis a = AnalyseScores(log);
+    EXPECT_EQ(ClipVerdict(a), top_first ? "interlaced, top field first" : "interlaced, bottom field first");
+    EXPECT_EQ(CombedRanges(a), "0-38");
+  }
+  std::vector<FrameScores> log = ModelLog(TelecinedFrames(31, false));
+  for (FrameScores& f : log)
+    for (uint32_t& s : f.score) s += 2000;
+  EXPECT_EQ(CombedRanges(AnalyseScores(log)), "2-3, 7-8, 12-13, 17-18, 22-23, 27-28");
+}
+
+TEST(NoiseFloor, IsHalfTheMedianCleanestScore) {
+  std::vector<FrameScores> log = ModelLog(ProgressiveFrames(9));
+  for (size_t n = 0; n < log.size(); ++n) log[n].score.fill(1000 + 100 * static_cast<uint32_t>(n));
+  EXPECT_EQ(NoiseFloor(log), (1000u + 400u) / 2);
+}
+
 TEST(NoiseMargin, IsASixteenthOfTheMedianCleanestScoreAndAtLeastFour) {
   auto log_of = [](std::vector<uint32_t> lowest) {
     std::vector<FrameScores> log;

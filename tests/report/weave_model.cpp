@@ -6,8 +6,9 @@
 namespace {
 
 uint32_t Weave(const ModelField& even, const ModelField& odd) {
-  const uint32_t jitter =
-      static_cast<uint32_t>((even.picture * 7919 + odd.picture * 104729 + even.top * 31 + odd.top * 17) % 37);
+  // Unsigned: picture numbers of long clips overflow a signed product.
+  const uint32_t jitter = (static_cast<uint32_t>(even.picture) * 7919u + static_cast<uint32_t>(odd.picture) * 104729u +
+                           even.top * 31u + odd.top * 17u) % 37u;
   const bool in_place = even.top && !odd.top;
   if (even.picture == odd.picture && even.top == odd.top) return 450 + jitter;  // a field over itself
   const int apart = std::min(3, std::abs(even.instant - odd.instant));

@@ -176,23 +176,30 @@ const char* OrderText(FieldOrder order) {
 
 }  // namespace
 
-uint32_t NoiseMargin(const std::vector<FrameScores>& frames) {
+uint32_t MedianCleanest(const std::vector<FrameScores>& frames) {
   std::vector<uint32_t> lowest;
   lowest.reserve(frames.size());
   for (const FrameScores& f : frames) lowest.push_back(*std::min_element(f.score.begin(), f.score.end()));
-  if (lowest.empty()) return 4;
+  if (lowest.empty()) return 0;
   std::nth_element(lowest.begin(), lowest.begin() + lowest.size() / 2, lowest.end());
-  return std::max<uint32_t>(4, lowest[lowest.size() / 2] / 16);
+  return lowest[lowest.size() / 2];
 }
 
-FrameVerdict JudgeFrame(const FrameScores& f, uint32_t margin) {
+uint32_t NoiseMargin(const std::vector<FrameScores>& frames) {
+  return std::max<uint32_t>(4, MedianCleanest(frames) / 16);
+}
+
+uint32_t NoiseFloor(const std::vector<FrameScores>& frames) { return MedianCleanest(frames) / 2; }
+
+FrameVerdict JudgeFrame(const FrameScores& f, uint32_t margin, uint32_t floor) {
   FrameVerdict v;
   v.frame = f.frame;
   v.cleanest = static_cast<int>(std::min_element(f.score.begin(), f.score.end()) - f.score.begin());
 
-  const uint64_t in = f.score[kCtCb];
-  const uint64_t top_link = f.score[kNtCb];     // Cb then Nt: adjacent in time when top is first
-  const uint64_t bottom_link = f.score[kCtNb];  // Ct then Nb: adjacent when bottom is first
+  auto above_floor = [floor](uint32_t score) { return uint64_t{score > floor ? score - floor : 0}; };
+  const uint64_t in = above_floor(f.score[kCtCb]);
+  const uint64_t top_link = above_floor(f.score[kNtCb]);     // Cb then Nt: adjacent in time when top is first
+  const uint64_t bottom_link = above_floor(f.score[kCtNb]);  // Ct then Nb: adjacent when bottom is first
   const uint64_t lo = std::min(top_link, bottom_link), hi = std::max(top_link, bottom_link);
   const bool one_sided = Above(hi, lo, margin);
   // A field repeated in frame n+1 (pulldown) makes two weaves of frame n+1
@@ -206,7 +213,7 @@ FrameVerdict JudgeFrame(const FrameScores& f, uint32_t margin) {
     // A field of the next frame fits a field of frame n better than its own
     // partner does.
     v.mismatched = true;
-  } else if (lo > 2 * in + margin) {
+  } else if (lo > 3 * in + margin) {
     // Frame n's fields sit together far better than any pairing across frames.
     v.clean = true;
   } else if (one_sided && !repeats) {
@@ -226,8 +233,9 @@ FrameVerdict JudgeFrame(const FrameScores& f, uint32_t margin) {
 ClipAnalysis AnalyseScores(const std::vector<FrameScores>& frames) {
   ClipAnalysis a;
   a.noise_margin = NoiseMargin(frames);
+  a.noise_floor = NoiseFloor(frames);
   a.frames.reserve(frames.size());
-  for (const FrameScores& f : frames) a.frames.push_back(JudgeFrame(f, a.noise_margin));
+  for (const FrameScores& f : frames) a.frames.push_back(JudgeFrame(f, a.noise_margin, a.noise_floor));
   if (a.frames.empty()) return a;
   a.segments = FindSegments(a.frames);
   size_t k = 0;

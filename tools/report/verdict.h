@@ -41,17 +41,23 @@ struct ClipAnalysis {
   std::vector<FrameVerdict> frames;
   std::vector<Segment> segments;  // cover every frame, in order
   uint32_t noise_margin = 0;      // scores closer than this count as equal
+  uint32_t noise_floor = 0;       // the share of every score that detail and noise make
 };
 
 // `frames` in frame order, as ReadScoreLog returns them; not empty.
 ClipAnalysis AnalyseScores(const std::vector<FrameScores>& frames);
 
 // The judgement of one frame alone; `noise_margin` as in ClipAnalysis.
-FrameVerdict JudgeFrame(const FrameScores& scores, uint32_t noise_margin);
+FrameVerdict JudgeFrame(const FrameScores& scores, uint32_t noise_margin, uint32_t noise_floor = 0);
 
 // The margin below which two scores count as equal, from the clip's
 // typical cleanest score.
 uint32_t NoiseMargin(const std::vector<FrameScores>& frames);
+
+// What every weave of the clip scores whatever the motion (grain, fine
+// detail): half the median cleanest score. The frame rules compare scores
+// above it.
+uint32_t NoiseFloor(const std::vector<FrameScores>& frames);
 
 // "interlaced, top field first", "telecined (3:2 pulldown), ...".
 std::string DescribeSegment(const Segment& segment);
