@@ -3,10 +3,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <type_traits>
 
 #include <ffms.h>
 
 #include "host/script_error.h"
+#include "host/sources/system_io.h"
 #include "host/sources/yuy2_packing.h"
 
 namespace {
@@ -23,6 +26,59 @@ public:
     FFMS_ErrorInfo info;
     char text[1024];
 };
+
+// FFMS2 drags in the whole of libavcodec and its dependencies, whose loading
+// costs more than reading a short clip: it is opened only when a script
+// calls VideoSource.
+struct Ffms2Api {
+    decltype(&FFMS_Init) Init;
+    decltype(&FFMS_SetLogLevel) SetLogLevel;
+    decltype(&FFMS_CreateIndexer) CreateIndexer;
+    decltype(&FFMS_SetProgressCallback) SetProgressCallback;
+    decltype(&FFMS_DoIndexing2) DoIndexing2;
+    decltype(&FFMS_DestroyIndex) DestroyIndex;
+    decltype(&FFMS_GetFirstTrackOfType) GetFirstTrackOfType;
+    decltype(&FFMS_CreateVideoSource) CreateVideoSource;
+    decltype(&FFMS_DestroyVideoSource) DestroyVideoSource;
+    decltype(&FFMS_GetVideoProperties) GetVideoProperties;
+    decltype(&FFMS_GetFrame) GetFrame;
+    decltype(&FFMS_GetPixFmt) GetPixFmt;
+    decltype(&FFMS_SetOutputFormatV2) SetOutputFormatV2;
+};
+
+const Ffms2Api& Api() {
+    static Ffms2Api api;
+    static bool loaded = false;
+    if (loaded) return api;
+    std::string error;
+    void* library = nullptr;
+    for (const char* name : {VANTRICE_FFMS2_LIBRARY, "libffms2.so.5", "libffms2.so"}) {
+        library = OpenSharedLibrary(name, error);
+        if (library) break;
+    }
+    if (!library) throw ScriptError("VideoSource: cannot load the FFMS2 library: " + error);
+    auto find = [&](auto& pointer, const char* name) {
+        pointer = reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(FindSharedSymbol(library, name));
+        if (!pointer) throw ScriptError(std::string("VideoSource: the FFMS2 library has no ") + name);
+    };
+    find(api.Init, "FFMS_Init");
+    find(api.SetLogLevel, "FFMS_SetLogLevel");
+    find(api.CreateIndexer, "FFMS_CreateIndexer");
+    find(api.SetProgressCallback, "FFMS_SetProgressCallback");
+    find(api.DoIndexing2, "FFMS_DoIndexing2");
+    find(api.DestroyIndex, "FFMS_DestroyIndex");
+    find(api.GetFirstTrackOfType, "FFMS_GetFirstTrackOfType");
+    find(api.CreateVideoSource, "FFMS_CreateVideoSource");
+    find(api.DestroyVideoSource, "FFMS_DestroyVideoSource");
+    find(api.GetVideoProperties, "FFMS_GetVideoProperties");
+    find(api.GetFrame, "FFMS_GetFrame");
+    find(api.GetPixFmt, "FFMS_GetPixFmt");
+    find(api.SetOutputFormatV2, "FFMS_SetOutputFormatV2");
+    api.Init(0, 0);
+    api.SetLogLevel(FFMS_LOG_QUIET);
+    loaded = true;
+    return api;
+}
 
 enum class Layout { None, Planar420, Planar422, Rgb };
 
@@ -49,12 +105,12 @@ const char* const kOtherNames[] = {"gray", "yuv444p", "yuvj444p", "yuv411p", "yu
 
 Layout LayoutOf(int format, std::string& name) {
     for (const KnownFormat& k : kFormats)
-        if (FFMS_GetPixFmt(k.name) == format) {
+        if (Api().GetPixFmt(k.name) == format) {
             name = k.name;
             return k.layout;
         }
     for (const char* other : kOtherNames)
-        if (FFMS_GetPixFmt(other) == format) {
+        if (Api().GetPixFmt(other) == format) {
             name = other;
             return Layout::None;
         }
@@ -87,12 +143,6 @@ int FFMS_CC OnIndexProgress(int64_t current, int64_t total, void* data) {
 
 Ffms2Source::Ffms2Source(const std::string& path, const std::string& pixel_type, int track, bool show_progress)
     : who_("VideoSource: \"" + path + "\"") {
-    static bool initialised = false;
-    if (!initialised) {
-        FFMS_Init(0, 0);
-        FFMS_SetLogLevel(FFMS_LOG_QUIET);
-        initialised = true;
-    }
     int wanted = VideoInfo::CS_UNKNOWN;
     if (pixel_type == "YUY2")
         wanted = VideoInfo::CS_YUY2;
@@ -104,27 +154,27 @@ Ffms2Source::Ffms2Source(const std::string& path, const std::string& pixel_type,
         throw ScriptError("VideoSource: pixel_type must be \"YUY2\", \"YV12\" or \"RGB32\", not \"" + pixel_type + "\"");
 
     ErrorBuffer e;
-    FFMS_Indexer* indexer = FFMS_CreateIndexer(path.c_str(), &e.info);
+    FFMS_Indexer* indexer = Api().CreateIndexer(path.c_str(), &e.info);
     if (!indexer) throw ScriptError(who_ + ": cannot open: " + e.text);
     Progress progress{"VideoSource: indexing \"" + path + "\"", show_progress};
-    FFMS_SetProgressCallback(indexer, OnIndexProgress, &progress);
-    FFMS_Index* index = FFMS_DoIndexing2(indexer, FFMS_IEH_ABORT, &e.info);  // frees the indexer
+    Api().SetProgressCallback(indexer, OnIndexProgress, &progress);
+    FFMS_Index* index = Api().DoIndexing2(indexer, FFMS_IEH_ABORT, &e.info);  // frees the indexer
     if (progress.last_percent >= 0) std::fprintf(stderr, "\n");
     if (!index) throw ScriptError(who_ + ": cannot index: " + e.text);
 
-    if (track < 0) track = FFMS_GetFirstTrackOfType(index, FFMS_TYPE_VIDEO, &e.info);
+    if (track < 0) track = Api().GetFirstTrackOfType(index, FFMS_TYPE_VIDEO, &e.info);
     if (track < 0) {
-        FFMS_DestroyIndex(index);
+        Api().DestroyIndex(index);
         throw ScriptError(who_ + ": the file has no video track");
     }
-    video_ = FFMS_CreateVideoSource(path.c_str(), track, index, 1, FFMS_SEEK_NORMAL, &e.info);
-    FFMS_DestroyIndex(index);
+    video_ = Api().CreateVideoSource(path.c_str(), track, index, 1, FFMS_SEEK_NORMAL, &e.info);
+    Api().DestroyIndex(index);
     if (!video_) throw ScriptError(who_ + ": cannot decode track " + std::to_string(track) + ": " + e.text);
 
     try {
-        const FFMS_VideoProperties* props = FFMS_GetVideoProperties(video_);
+        const FFMS_VideoProperties* props = Api().GetVideoProperties(video_);
         if (props->NumFrames <= 0) throw ScriptError(who_ + ": the video track has no frames");
-        const FFMS_Frame* first = FFMS_GetFrame(video_, 0, &e.info);
+        const FFMS_Frame* first = Api().GetFrame(video_, 0, &e.info);
         if (!first) throw ScriptError(who_ + ": cannot decode frame 0: " + e.text);
         std::string name;
         const Layout layout = LayoutOf(first->EncodedPixelFormat, name);
@@ -136,9 +186,9 @@ Ffms2Source::Ffms2Source(const std::string& path, const std::string& pixel_type,
                    : layout == Layout::Planar422 ? VideoInfo::CS_YUY2 : VideoInfo::CS_BGR32;
         }
         const char* target = wanted == VideoInfo::CS_YV12 ? "yuv420p" : wanted == VideoInfo::CS_YUY2 ? "yuv422p" : "bgra";
-        output_format_ = FFMS_GetPixFmt(target);
+        output_format_ = Api().GetPixFmt(target);
         const int formats[2] = {output_format_, -1};
-        if (FFMS_SetOutputFormatV2(video_, formats, first->EncodedWidth, first->EncodedHeight, FFMS_RESIZER_BICUBIC,
+        if (Api().SetOutputFormatV2(video_, formats, first->EncodedWidth, first->EncodedHeight, FFMS_RESIZER_BICUBIC,
                                    &e.info))
             throw ScriptError(who_ + ": cannot convert to " + pixel_type + ": " + e.text);
 
@@ -153,14 +203,14 @@ Ffms2Source::Ffms2Source(const std::string& path, const std::string& pixel_type,
         vi_.pixel_type = wanted;
         top_field_first_ = first->TopFieldFirst != 0;
     } catch (...) {
-        FFMS_DestroyVideoSource(video_);
+        Api().DestroyVideoSource(video_);
         video_ = nullptr;
         throw;
     }
 }
 
 Ffms2Source::~Ffms2Source() {
-    if (video_) FFMS_DestroyVideoSource(video_);
+    if (video_) Api().DestroyVideoSource(video_);
 }
 
 HostFrame* Ffms2Source::NewFrame() {
@@ -170,7 +220,7 @@ HostFrame* Ffms2Source::NewFrame() {
 
 void Ffms2Source::Decode(int n, HostFrame& frame, IScriptEnvironment*) {
     ErrorBuffer e;
-    const FFMS_Frame* f = FFMS_GetFrame(video_, n, &e.info);
+    const FFMS_Frame* f = Api().GetFrame(video_, n, &e.info);
     if (!f) throw ScriptError(who_ + ": cannot decode frame " + std::to_string(n) + ": " + e.text);
     if (f->ScaledWidth > 0 && (f->ScaledWidth != vi_.width || f->ScaledHeight != vi_.height))
         throw ScriptError(who_ + ": frame " + std::to_string(n) + " has another size than frame 0");

@@ -10,7 +10,9 @@
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+#include <windows.h>
 #else
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -134,6 +136,29 @@ size_t InputFile::ReadSpansAt(int64_t offset, const ReadSpan* spans, size_t coun
         i += n;
     }
     return done;
+#endif
+}
+
+void* OpenSharedLibrary(const std::string& name, std::string& error) {
+#if defined(_WIN32)
+    HMODULE library = LoadLibraryA(name.c_str());
+    if (!library) error = "error " + std::to_string(GetLastError());
+    return reinterpret_cast<void*>(library);
+#else
+    void* library = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char* reason = ::dlerror();
+        error = reason ? reason : "unknown reason";
+    }
+    return library;
+#endif
+}
+
+void* FindSharedSymbol(void* library, const char* name) {
+#if defined(_WIN32)
+    return reinterpret_cast<void*>(GetProcAddress(reinterpret_cast<HMODULE>(library), name));
+#else
+    return ::dlsym(library, name);
 #endif
 }
 

@@ -38,6 +38,11 @@ private:
     std::string who_;
 };
 
+// A shared library opened at run time and kept open until the process ends.
+// Null on failure, with the loader's reason in `error`.
+void* OpenSharedLibrary(const std::string& name, std::string& error);
+void* FindSharedSymbol(void* library, const char* name);
+
 bool IsTerminal(std::FILE* stream);
 // Standard input and output carry video bytes untranslated.
 void SetBinaryMode(std::FILE* stream);

@@ -13,6 +13,8 @@ namespace {
 // Generous for any header a writer emits, with its X extensions.
 constexpr size_t kMaxStreamHeader = 64 * 1024;
 constexpr size_t kMaxFrameHeader = 4096;
+// Planar 4:2:2 samples read per step before packing: well inside L2.
+constexpr size_t kPackSliceBytes = 128 * 1024;
 
 std::string Quoted(const std::string& path) {
     return "\"" + path + "\"";
@@ -123,23 +125,34 @@ void Y4MSource::Decode(int n, HostFrame& frame, IScriptEnvironment*) {
     }
 
     // 4:2:2 planar to YUY2.
-    const uint8_t* src;
-    if (file_) {
-        planes_.resize(format_.frame_bytes);
-        if (file_->ReadAt(offset, planes_.data(), planes_.size()) != planes_.size())
-            throw ScriptError(who_ + ": frame " + std::to_string(n) + " could not be read in full (the file changed?)");
-        src = planes_.data();
-    } else {
-        src = memory_.data() + offset;
-    }
-    const uint8_t* y_plane = src;
-    const uint8_t* u_plane = src + luma_bytes;
-    const uint8_t* v_plane = src + luma_bytes + chroma_bytes;
     uint8_t* dst = frame.GetWritePtr();
     const int pitch = frame.GetPitch();
-    for (int y = 0; y < h; ++y)
-        PackLineToYUY2(y_plane + size_t(y) * w, u_plane + size_t(y) * cw, v_plane + size_t(y) * cw,
-                       dst + size_t(y) * pitch, w);
+    if (!file_) {
+        const uint8_t* y_plane = memory_.data() + offset;
+        const uint8_t* u_plane = y_plane + luma_bytes;
+        const uint8_t* v_plane = u_plane + chroma_bytes;
+        for (int y = 0; y < h; ++y)
+            PackLineToYUY2(y_plane + size_t(y) * w, u_plane + size_t(y) * cw, v_plane + size_t(y) * cw,
+                           dst + size_t(y) * pitch, w);
+        return;
+    }
+    // A few lines of each plane at a time, so the samples are packed while
+    // they are still in the cache instead of taking a trip through memory.
+    const int slice = std::max(1, static_cast<int>(kPackSliceBytes / (2 * size_t(w))));
+    planes_.resize(size_t(slice) * (size_t(w) + 2 * size_t(cw)));
+    uint8_t* ys = planes_.data();
+    uint8_t* us = ys + size_t(slice) * w;
+    uint8_t* vs = us + size_t(slice) * cw;
+    for (int y0 = 0; y0 < h; y0 += slice) {
+        const int lines = std::min(slice, h - y0);
+        const size_t yb = size_t(lines) * w, cb = size_t(lines) * cw;
+        if (file_->ReadAt(offset + int64_t(y0) * w, ys, yb) != yb ||
+            file_->ReadAt(offset + int64_t(luma_bytes) + int64_t(y0) * cw, us, cb) != cb ||
+            file_->ReadAt(offset + int64_t(luma_bytes + chroma_bytes) + int64_t(y0) * cw, vs, cb) != cb)
+            throw ScriptError(who_ + ": frame " + std::to_string(n) + " could not be read in full (the file changed?)");
+        for (int i = 0; i < lines; ++i)
+            PackLineToYUY2(ys + size_t(i) * w, us + size_t(i) * cw, vs + size_t(i) * cw, dst + size_t(y0 + i) * pitch, w);
+    }
 }
 
 std::vector<uint8_t> ReadAllStandardInput() {

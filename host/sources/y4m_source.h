@@ -33,7 +33,7 @@ private:
     std::vector<uint8_t> memory_;       // the whole stream, when read from standard input
     Y4MFormat format_;
     std::vector<int64_t> frame_offsets_;  // where each frame's pixels start
-    std::vector<uint8_t> planes_;       // one 4:2:2 frame, before packing
+    std::vector<uint8_t> planes_;       // a slice of 4:2:2 lines, before packing
     std::vector<ReadSpan> spans_;       // one per plane line, reused by every read
 };
 
