@@ -101,17 +101,13 @@ fi
 echo "== end-to-end: Linux and Win32 vantrice-run on the same scripts and clips"
 clips=$work/clips
 mkdir -p "$clips"
-make_clip() {  # name, lavfi source, filters, frames
-  ffmpeg -v error -nostdin -y -f lavfi -i "$2" -vf "$3" -frames:v "$4" "$clips/$1.y4m"
-}
-make_clip telecined  testsrc2=size=720x480:rate=24000/1001 telecine=first_field=top:pattern=23,format=yuv422p 12
-make_clip tff        testsrc2=size=720x480:rate=60000/1001 tinterlace=mode=interleave_top,format=yuv422p 8
-make_clip bff        testsrc2=size=720x480:rate=60000/1001 tinterlace=mode=interleave_bottom,format=yuv422p 8
-make_clip awkward    testsrc2=size=358x242:rate=25 format=yuv422p 8
-make_clip yuv420     testsrc2=size=720x480:rate=25 format=yuv420p 5
-make_clip one        testsrc2=size=720x480:rate=25 format=yuv422p 1
-make_clip odd_width  testsrc2=size=360x240:rate=25 scale=359:240,format=yuv422p 3
-make_clip odd_height testsrc2=size=360x242:rate=25 scale=360:241,format=yuv422p 3
+# The clips of the Linux end-to-end tests.
+tests/run/make_clips.sh "$clips" >/dev/null
+# testsrc2 rounds odd sizes to even ones: scale for truly odd geometry.
+for geometry in 359:242 358:241; do
+  ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=360x242:rate=30000/1001 \
+    -vf "scale=$geometry,format=yuv422p" -frames:v 4 "$clips/odd_${geometry/:/x}.y4m"
+done
 
 # "#@ key: value" lines of a script.
 directive() { sed -n "s/^#@ $2: \\(.*\\)$/\\1/p" "$1" | tr -d '\r'; }
@@ -133,6 +129,7 @@ for script in tests/win32/scripts/*.avs; do
   log_spec=$(directive "$script" log)
   message=$(directive "$script" message)
   output=$(directive "$script" output)
+  stdout_kind=$(directive "$script" stdout)
   stdin_clip=$(directive "$script" stdin)
   read -r -a args <<<"$(directive "$script" args)"
   for side in lin win; do
@@ -161,8 +158,14 @@ for script in tests/win32/scripts/*.avs; do
   if [[ -n $message ]] && ! has_message "$win.err" "$message"; then
     problems+=("Win32 message is not '$message': $(head -c 300 "$win.err")")
   fi
-  # Standard output carries video: byte for byte.
-  cmp -s "$lin.out" "$win.out" || problems+=("standard output differs")
+  if [[ $stdout_kind == text ]]; then
+    # Text for the user: the Windows console's CR LF aside, the same.
+    [[ -s $lin.out ]] || problems+=("no standard output")
+    cmp -s <(tr -d '\r' <"$win.out") "$lin.out" || problems+=("standard output differs: '$(head -c 300 "$win.out")'")
+  else
+    # Video, or nothing: byte for byte.
+    cmp -s "$lin.out" "$win.out" || problems+=("standard output differs")
+  fi
   # Every file a run wrote (logs, output clips) byte for byte.
   diff -r -q "$lin" "$win" | grep -v '/run.avs ' >"$work/diff.txt" || true
   [[ -s $work/diff.txt ]] && problems+=("files differ: $(tr '\n' ' ' <"$work/diff.txt")")

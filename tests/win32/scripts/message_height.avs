@@ -1,5 +1,5 @@
 #@ exit: 1
 #@ message: vantrice: height must be a multiple of 2; use Crop
 LoadPlugin("@PLUGIN@")
-Y4MSource("../../clips/odd_height.y4m")
+Y4MSource("../../clips/odd_358x241.y4m")
 vantrice(param1="log.txt")

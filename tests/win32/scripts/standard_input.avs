@@ -1,5 +1,5 @@
 #@ log: log.txt
-#@ stdin: ../../clips/awkward.y4m
+#@ stdin: ../../clips/tff_358.y4m
 #@ args: -o -
 #@ output: -
 # Y4M read from standard input and written to standard output: both must
