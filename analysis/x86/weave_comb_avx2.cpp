@@ -49,46 +49,63 @@ VANTRICE_INLINE __m256i Widened(__m256i sum64, __m256i sum16) {
     return _mm256_add_epi64(sum64, _mm256_srli_epi64(pairs, 32));
 }
 
+// What a column walk carries from one line k to the next: raw line k + 1,
+// P(k) = x[k] + x[k+1] and S(k) = P(k-1) + P(k) of both fields, and
+// W(k) = Sa(k) - Sb(k).
+struct Rolling {
+    __m256i a_last, pa, sa, b_last, pb, sb, w;
+};
+
+// Scores line k from `in` (line k) and the new field lines k + 2 at a and b,
+// leaving line k + 1's state in `out`.
+VANTRICE_INLINE void Step(const uint8_t* a, const uint8_t* b, bool high, const Rolling& in, Rolling& out,
+                          bool thresholded, __m256i threshold, __m256i& ab, __m256i& ba) {
+    out.a_last = Luma(a, high);
+    out.b_last = Luma(b, high);
+    out.pa = _mm256_add_epi16(in.a_last, out.a_last);
+    out.pb = _mm256_add_epi16(in.b_last, out.b_last);
+    out.sa = _mm256_add_epi16(in.pa, out.pa);
+    out.sb = _mm256_add_epi16(in.pb, out.pb);
+    out.w = _mm256_sub_epi16(out.sa, out.sb);
+    const __m256i ua = _mm256_sub_epi16(out.sa, in.sa);
+    const __m256i ub = _mm256_sub_epi16(out.sb, in.sb);
+    const __m256i e = _mm256_add_epi16(in.w, out.w);
+    const __m256i d1 = Counted(Reduced(_mm256_add_epi16(e, ub)), threshold, thresholded);
+    const __m256i d2 = Counted(Reduced(_mm256_add_epi16(e, ua)), threshold, thresholded);
+    const __m256i d3 = Counted(Reduced(_mm256_sub_epi16(e, ua)), threshold, thresholded);
+    const __m256i d4 = Counted(Reduced(_mm256_sub_epi16(e, ub)), threshold, thresholded);
+    ab = _mm256_add_epi16(ab, _mm256_add_epi16(d1, d2));
+    ba = _mm256_add_epi16(ba, _mm256_add_epi16(d3, d4));
+}
+
 // Scores `steps` lines of one column; a and b address field line k - 1 of the
 // first scored line k. Lanes below first_lane were counted by another column.
+// Two steps per turn, so that the rolling state changes registers by renaming
+// instead of by moves.
 VANTRICE_INLINE void WalkColumn(const uint8_t* a, const uint8_t* b, ptrdiff_t field_pitch, int steps, bool high,
                                 bool thresholded, __m256i threshold, int first_lane, __m256i& sum_ab,
                                 __m256i& sum_ba) {
-    const __m256i a0 = Luma(a, high), a1 = Luma(a + field_pitch, high);
-    const __m256i b0 = Luma(b, high), b1 = Luma(b + field_pitch, high);
-    __m256i a_last = Luma(a + 2 * field_pitch, high);
-    __m256i b_last = Luma(b + 2 * field_pitch, high);
-    __m256i pa_prev = _mm256_add_epi16(a0, a1), pa_cur = _mm256_add_epi16(a1, a_last);
-    __m256i pb_prev = _mm256_add_epi16(b0, b1), pb_cur = _mm256_add_epi16(b1, b_last);
-    __m256i r_cur = _mm256_sub_epi16(pa_cur, pb_cur);
-    __m256i t_prev = _mm256_add_epi16(_mm256_sub_epi16(pa_prev, pb_prev), r_cur);
+    Rolling even, odd;
+    {
+        const __m256i a0 = Luma(a, high), a1 = Luma(a + field_pitch, high);
+        const __m256i b0 = Luma(b, high), b1 = Luma(b + field_pitch, high);
+        even.a_last = Luma(a + 2 * field_pitch, high);
+        even.b_last = Luma(b + 2 * field_pitch, high);
+        even.pa = _mm256_add_epi16(a1, even.a_last);
+        even.pb = _mm256_add_epi16(b1, even.b_last);
+        even.sa = _mm256_add_epi16(_mm256_add_epi16(a0, a1), even.pa);
+        even.sb = _mm256_add_epi16(_mm256_add_epi16(b0, b1), even.pb);
+        even.w = _mm256_sub_epi16(even.sa, even.sb);
+    }
     __m256i ab = _mm256_setzero_si256(), ba = _mm256_setzero_si256();
     a += 3 * field_pitch;
     b += 3 * field_pitch;
-    for (int s = 0; s < steps; ++s, a += field_pitch, b += field_pitch) {
-        const __m256i a_new = Luma(a, high), b_new = Luma(b, high);
-        const __m256i pa_next = _mm256_add_epi16(a_last, a_new);
-        const __m256i pb_next = _mm256_add_epi16(b_last, b_new);
-        const __m256i ua = _mm256_sub_epi16(pa_next, pa_prev);
-        const __m256i ub = _mm256_sub_epi16(pb_next, pb_prev);
-        const __m256i r_next = _mm256_sub_epi16(pa_next, pb_next);
-        const __m256i t_cur = _mm256_add_epi16(r_cur, r_next);
-        const __m256i e = _mm256_add_epi16(t_prev, t_cur);
-        const __m256i d1 = Counted(Reduced(_mm256_add_epi16(e, ub)), threshold, thresholded);
-        const __m256i d2 = Counted(Reduced(_mm256_add_epi16(e, ua)), threshold, thresholded);
-        const __m256i d3 = Counted(Reduced(_mm256_sub_epi16(e, ua)), threshold, thresholded);
-        const __m256i d4 = Counted(Reduced(_mm256_sub_epi16(e, ub)), threshold, thresholded);
-        ab = _mm256_add_epi16(ab, _mm256_add_epi16(d1, d2));
-        ba = _mm256_add_epi16(ba, _mm256_add_epi16(d3, d4));
-        a_last = a_new;
-        b_last = b_new;
-        pa_prev = pa_cur;
-        pa_cur = pa_next;
-        pb_prev = pb_cur;
-        pb_cur = pb_next;
-        r_cur = r_next;
-        t_prev = t_cur;
+    int s = 0;
+    for (; s + 2 <= steps; s += 2, a += 2 * field_pitch, b += 2 * field_pitch) {
+        Step(a, b, high, even, odd, thresholded, threshold, ab, ba);
+        Step(a + field_pitch, b + field_pitch, high, odd, even, thresholded, threshold, ab, ba);
     }
+    if (s < steps) Step(a, b, high, even, odd, thresholded, threshold, ab, ba);
     if (first_lane > 0) {
         const __m256i lane = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
         const __m256i keep = _mm256_cmpgt_epi16(lane, _mm256_set1_epi16(static_cast<short>(first_lane - 1)));

@@ -47,44 +47,60 @@ VANTRICE_INLINE int64_t LaneTotal(__m512i v) {
     return lanes[0] + lanes[1] + lanes[2] + lanes[3] + lanes[4] + lanes[5] + lanes[6] + lanes[7];
 }
 
+// What a column walk carries from one line k to the next: raw line k + 1,
+// P(k) = x[k] + x[k+1] and S(k) = P(k-1) + P(k) of both fields, and
+// W(k) = Sa(k) - Sb(k).
+struct Rolling {
+    __m512i a_last, pa, sa, b_last, pb, sb, w;
+};
+
+// Scores line k from `in` (line k) and the new field lines k + 2 at a and b,
+// leaving line k + 1's state in `out`.
+VANTRICE_INLINE void Step(const uint8_t* a, const uint8_t* b, __mmask64 even_bytes, const Rolling& in, Rolling& out,
+                          bool thresholded, __m512i threshold, __m512i& ab, __m512i& ba) {
+    out.a_last = Luma(a, even_bytes);
+    out.b_last = Luma(b, even_bytes);
+    out.pa = _mm512_add_epi16(in.a_last, out.a_last);
+    out.pb = _mm512_add_epi16(in.b_last, out.b_last);
+    out.sa = _mm512_add_epi16(in.pa, out.pa);
+    out.sb = _mm512_add_epi16(in.pb, out.pb);
+    out.w = _mm512_sub_epi16(out.sa, out.sb);
+    const __m512i ua = _mm512_sub_epi16(out.sa, in.sa);
+    const __m512i ub = _mm512_sub_epi16(out.sb, in.sb);
+    const __m512i e = _mm512_add_epi16(in.w, out.w);
+    ab = AddCounted(ab, Reduced(_mm512_add_epi16(e, ub)), threshold, thresholded);
+    ab = AddCounted(ab, Reduced(_mm512_add_epi16(e, ua)), threshold, thresholded);
+    ba = AddCounted(ba, Reduced(_mm512_sub_epi16(e, ua)), threshold, thresholded);
+    ba = AddCounted(ba, Reduced(_mm512_sub_epi16(e, ub)), threshold, thresholded);
+}
+
 // Scores `steps` lines of one column; a and b address field line k - 1 of the
-// first scored line k.
+// first scored line k. Two steps per turn, so that the rolling state changes
+// registers by renaming instead of by moves.
 VANTRICE_INLINE void WalkColumn(const uint8_t* a, const uint8_t* b, ptrdiff_t field_pitch, int steps,
                                 __mmask64 even_bytes, bool thresholded, __m512i threshold, __m512i& sum_ab,
                                 __m512i& sum_ba) {
-    const __m512i a0 = Luma(a, even_bytes), a1 = Luma(a + field_pitch, even_bytes);
-    const __m512i b0 = Luma(b, even_bytes), b1 = Luma(b + field_pitch, even_bytes);
-    __m512i a_last = Luma(a + 2 * field_pitch, even_bytes);
-    __m512i b_last = Luma(b + 2 * field_pitch, even_bytes);
-    __m512i pa_prev = _mm512_add_epi16(a0, a1), pa_cur = _mm512_add_epi16(a1, a_last);
-    __m512i pb_prev = _mm512_add_epi16(b0, b1), pb_cur = _mm512_add_epi16(b1, b_last);
-    __m512i r_cur = _mm512_sub_epi16(pa_cur, pb_cur);
-    __m512i t_prev = _mm512_add_epi16(_mm512_sub_epi16(pa_prev, pb_prev), r_cur);
+    Rolling even, odd;
+    {
+        const __m512i a0 = Luma(a, even_bytes), a1 = Luma(a + field_pitch, even_bytes);
+        const __m512i b0 = Luma(b, even_bytes), b1 = Luma(b + field_pitch, even_bytes);
+        even.a_last = Luma(a + 2 * field_pitch, even_bytes);
+        even.b_last = Luma(b + 2 * field_pitch, even_bytes);
+        even.pa = _mm512_add_epi16(a1, even.a_last);
+        even.pb = _mm512_add_epi16(b1, even.b_last);
+        even.sa = _mm512_add_epi16(_mm512_add_epi16(a0, a1), even.pa);
+        even.sb = _mm512_add_epi16(_mm512_add_epi16(b0, b1), even.pb);
+        even.w = _mm512_sub_epi16(even.sa, even.sb);
+    }
     __m512i ab = _mm512_setzero_si512(), ba = _mm512_setzero_si512();
     a += 3 * field_pitch;
     b += 3 * field_pitch;
-    for (int s = 0; s < steps; ++s, a += field_pitch, b += field_pitch) {
-        const __m512i a_new = Luma(a, even_bytes), b_new = Luma(b, even_bytes);
-        const __m512i pa_next = _mm512_add_epi16(a_last, a_new);
-        const __m512i pb_next = _mm512_add_epi16(b_last, b_new);
-        const __m512i ua = _mm512_sub_epi16(pa_next, pa_prev);
-        const __m512i ub = _mm512_sub_epi16(pb_next, pb_prev);
-        const __m512i r_next = _mm512_sub_epi16(pa_next, pb_next);
-        const __m512i t_cur = _mm512_add_epi16(r_cur, r_next);
-        const __m512i e = _mm512_add_epi16(t_prev, t_cur);
-        ab = AddCounted(ab, Reduced(_mm512_add_epi16(e, ub)), threshold, thresholded);
-        ab = AddCounted(ab, Reduced(_mm512_add_epi16(e, ua)), threshold, thresholded);
-        ba = AddCounted(ba, Reduced(_mm512_sub_epi16(e, ua)), threshold, thresholded);
-        ba = AddCounted(ba, Reduced(_mm512_sub_epi16(e, ub)), threshold, thresholded);
-        a_last = a_new;
-        b_last = b_new;
-        pa_prev = pa_cur;
-        pa_cur = pa_next;
-        pb_prev = pb_cur;
-        pb_cur = pb_next;
-        r_cur = r_next;
-        t_prev = t_cur;
+    int s = 0;
+    for (; s + 2 <= steps; s += 2, a += 2 * field_pitch, b += 2 * field_pitch) {
+        Step(a, b, even_bytes, even, odd, thresholded, threshold, ab, ba);
+        Step(a + field_pitch, b + field_pitch, even_bytes, odd, even, thresholded, threshold, ab, ba);
     }
+    if (s < steps) Step(a, b, even_bytes, even, odd, thresholded, threshold, ab, ba);
     sum_ab = Widened(sum_ab, ab);
     sum_ba = Widened(sum_ba, ba);
 }

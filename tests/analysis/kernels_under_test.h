@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ struct NamedKernel {
     WeaveCombFunction function;
     WeaveCombLevel level = WeaveCombLevel::kPlain;
 };
+
+inline void PrintTo(const NamedKernel& kernel, std::ostream* os) { *os << kernel.name; }
 
 // The reference itself, then WeaveComb at every level this CPU has.
 inline std::vector<NamedKernel> KernelsUnderTest() {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -78,37 +79,73 @@ inline int LastReadLine(int height) { return height < 15 ? -1 : 5 + (height - 15
 // Offset of the last byte read in a line: the largest even offset below row_size.
 inline int LastReadByte(int row_size) { return (row_size - 1) & ~1; }
 
+// Where the unreadable pages lie around a field's readable bytes.
+enum class Fence {
+    kAfterLastByte,   // the field's last read byte is followed by a guard page
+    kBeforeFirstByte, // its first read byte follows a guard page
+    kAfterEachLine,   // every read line ends at a guard page (pitch = page size)
+    kBeforeEachLine,  // every read line starts after a guard page (pitch = page size)
+};
+
+inline bool FencesEachLine(Fence fence) { return fence == Fence::kAfterEachLine || fence == Fence::kBeforeEachLine; }
+
 // One field holding only the bytes WeaveComb may read, fenced by unreadable
-// pages. sample(j, x) gives field line j's byte x; the gaps between lines hold
-// junk. The field pointer addresses line 0, which lies outside the block.
+// pages. sample(j, x) gives field line j's byte x; the other readable bytes
+// hold junk. The field pointer addresses line 0, which lies outside the
+// readable memory. With the per-line fences the pitch must be PageSize()
+// and row_size at most that.
 class GuardedField {
 public:
-    GuardedField(int row_size, int height, int pitch, bool align_end,
-                 const std::function<uint8_t(int j, int x)>& sample, uint32_t junk_seed = 7)
-        : block_(BlockSize(row_size, height, pitch), align_end) {
+    GuardedField(int row_size, int height, int pitch, Fence fence, const std::function<uint8_t(int j, int x)>& sample,
+                 uint32_t junk_seed = 7) {
         const int last = LastReadLine(height);
-        const size_t size = BlockSize(row_size, height, pitch);
-        std::mt19937 junk(junk_seed);
-        for (size_t i = 0; i < size; ++i) block_.data()[i] = static_cast<uint8_t>(junk());
         const ptrdiff_t field_pitch = 2 * static_cast<ptrdiff_t>(pitch);
+        const size_t page = PageSize();
+        if (last < 2 || row_size <= 0) {
+            block_ = std::make_unique<GuardedBlock>(0, true);
+            field_ = block_->Unreadable();
+            return;
+        }
+        const size_t line_bytes = static_cast<size_t>(LastReadByte(row_size)) + 1;
+        uint8_t* line2 = nullptr;
+        if (FencesEachLine(fence)) {
+            if (static_cast<size_t>(pitch) != page || line_bytes > page) throw std::invalid_argument("pitch");
+            // Pages: guard, line 2, guard, line 3, ..., line last, guard.
+            mapped_size_ = (2 * static_cast<size_t>(last - 1) + 1) * page;
+            void* base = mmap(nullptr, mapped_size_, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (base == MAP_FAILED) throw std::runtime_error("mmap failed");
+            mapped_ = static_cast<uint8_t*>(base);
+            for (int j = 2; j <= last; ++j) {
+                uint8_t* line_page = mapped_ + (2 * static_cast<size_t>(j - 2) + 1) * page;
+                if (mprotect(line_page, page, PROT_READ | PROT_WRITE) != 0) throw std::runtime_error("mprotect failed");
+                std::mt19937 junk(junk_seed + j);
+                for (size_t i = 0; i < page; ++i) line_page[i] = static_cast<uint8_t>(junk());
+            }
+            line2 = mapped_ + page + (fence == Fence::kAfterEachLine ? page - line_bytes : 0);
+        } else {
+            const size_t size = static_cast<size_t>(last - 2) * field_pitch + line_bytes;
+            block_ = std::make_unique<GuardedBlock>(size, fence == Fence::kAfterLastByte);
+            std::mt19937 junk(junk_seed);
+            for (size_t i = 0; i < size; ++i) block_->data()[i] = static_cast<uint8_t>(junk());
+            line2 = block_->data();
+        }
         for (int j = 2; j <= last; ++j)
-            for (int x = 0; x <= LastReadByte(row_size); ++x)
-                block_.data()[(j - 2) * field_pitch + x] = sample(j, x);
-        field_ = last < 2 ? block_.Unreadable()
-                          : reinterpret_cast<const uint8_t*>(reinterpret_cast<uintptr_t>(block_.data()) -
-                                                             static_cast<uintptr_t>(2 * field_pitch));
+            for (size_t x = 0; x < line_bytes; ++x) line2[(j - 2) * field_pitch + x] = sample(j, static_cast<int>(x));
+        field_ = reinterpret_cast<const uint8_t*>(reinterpret_cast<uintptr_t>(line2) -
+                                                  static_cast<uintptr_t>(2 * field_pitch));
     }
+    ~GuardedField() {
+        if (mapped_) munmap(mapped_, mapped_size_);
+    }
+    GuardedField(const GuardedField&) = delete;
+    GuardedField& operator=(const GuardedField&) = delete;
 
     const uint8_t* field() const { return field_; }
 
 private:
-    static size_t BlockSize(int row_size, int height, int pitch) {
-        const int last = LastReadLine(height);
-        if (last < 2 || row_size <= 0) return 0;
-        return static_cast<size_t>(last - 2) * 2 * pitch + LastReadByte(row_size) + 1;
-    }
-
-    GuardedBlock block_;
+    std::unique_ptr<GuardedBlock> block_;
+    uint8_t* mapped_ = nullptr;
+    size_t mapped_size_ = 0;
     const uint8_t* field_ = nullptr;
 };
 

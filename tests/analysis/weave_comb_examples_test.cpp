@@ -122,10 +122,10 @@ TEST_P(WeaveCombExamples, HeightsFifteenAndSixteenReadFieldLinesTwoToFiveOnly) {
     // Height 15 divides by 30: sums 30 and 10 give 1000 and 333.
     const Scores expected[] = {{1000, 333}, {937, 312}};
     for (int height : {15, 16})
-        for (bool align_end : {true, false}) {
-            SCOPED_TRACE(testing::Message() << "height " << height << " align_end " << align_end);
-            const GuardedField a(2, height, 2, align_end, spike_a);
-            const GuardedField b(2, height, 2, align_end, zero);
+        for (Fence fence : {Fence::kAfterLastByte, Fence::kBeforeFirstByte}) {
+            SCOPED_TRACE(testing::Message() << "height " << height << " fence " << static_cast<int>(fence));
+            const GuardedField a(2, height, 2, fence, spike_a);
+            const GuardedField b(2, height, 2, fence, zero);
             EXPECT_EQ(Run(a.field(), b.field(), 2, height, 2, 0), expected[height - 15]);
         }
 }

@@ -1,0 +1,147 @@
+// One request's five WeaveComb calls at every level this CPU has, beside the
+// time to read the request's two frames once. Prints each level's time as a
+// multiple of the read time at the end.
+//
+//   vantrice-bench-kernels [--benchmark_filter=...] [--benchmark_repetitions=N]
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "analysis/weave_comb.h"
+#include "analysis/weave_comb_dispatch.h"
+#include "bench/read_frames.h"
+
+namespace {
+
+// Two YUY2 frames, n and n+1: a smooth moving picture with noise, lines
+// padded to 64 bytes as a frame server allocates them.
+struct FramePair {
+    int row_size, height, pitch;
+    std::vector<uint8_t> current, next;
+};
+
+const FramePair& Frames(int width, int height) {
+    static std::map<std::pair<int, int>, FramePair> cache;
+    auto [it, fresh] = cache.try_emplace({width, height});
+    FramePair& f = it->second;
+    if (!fresh) return f;
+    f.row_size = 2 * width;
+    f.height = height;
+    f.pitch = (f.row_size + 63) / 64 * 64;
+    std::mt19937 rng(5);
+    for (auto* frame : {&f.current, &f.next}) {
+        const int shift = frame == &f.current ? 0 : 3;
+        frame->resize(static_cast<size_t>(f.pitch) * height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < f.pitch; ++x) {
+                const int smooth = ((x / 2 + shift) * 3 + y * 2) % 200;
+                (*frame)[static_cast<size_t>(y) * f.pitch + x] =
+                    static_cast<uint8_t>(x % 2 ? 128 : 16 + smooth + static_cast<int>(rng() % 8));
+            }
+    }
+    return f;
+}
+
+// The five calls of one request, in the filter's order.
+void Request(const FramePair& f, int threshold, int* scores) {
+    const uint8_t* ct = f.current.data();
+    const uint8_t* cb = ct + f.pitch;
+    const uint8_t* nt = f.next.data();
+    const uint8_t* nb = nt + f.pitch;
+    const uint8_t* pairs[5][2] = {{ct, cb}, {ct, nb}, {nt, cb}, {ct, nt}, {cb, nb}};
+    for (int i = 0; i < 5; ++i)
+        WeaveComb(scores[2 * i], scores[2 * i + 1], pairs[i][0], pairs[i][1], f.row_size, f.height, f.pitch,
+                  threshold);
+}
+
+void BM_FiveCalls(benchmark::State& state, WeaveCombLevel level) {
+    if (!ForceWeaveCombLevel(level)) {
+        state.SkipWithError("level not available on this CPU");
+        return;
+    }
+    const FramePair& f = Frames(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    int scores[10];
+    for (auto _ : state) {
+        Request(f, static_cast<int>(state.range(2)), scores);
+        benchmark::DoNotOptimize(scores);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 * f.pitch * f.height);
+}
+
+void BM_ReadFrames(benchmark::State& state) {
+    const FramePair& f = Frames(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    for (auto _ : state) {
+        uint64_t sum = SumBytes(f.current.data(), f.current.size()) + SumBytes(f.next.data(), f.next.size());
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 * f.pitch * f.height);
+    state.SetLabel(SumBytesLevel());
+}
+
+const int kSizes[][2] = {{720, 480}, {1920, 1080}, {3840, 2160}};
+
+void RegisterAll() {
+    for (auto [w, h] : kSizes) {
+        benchmark::RegisterBenchmark("ReadFrames", BM_ReadFrames)->Args({w, h, 0});
+        for (WeaveCombLevel level :
+             {WeaveCombLevel::kPlain, WeaveCombLevel::kSse2, WeaveCombLevel::kAvx2, WeaveCombLevel::kAvx512bw}) {
+            if (!WeaveCombCpuHas(level)) continue;
+            for (int threshold : {0, 3})
+                benchmark::RegisterBenchmark((std::string("FiveCalls/") + WeaveCombLevelName(level)).c_str(),
+                                             BM_FiveCalls, level)
+                    ->Args({w, h, threshold});
+        }
+    }
+}
+
+// Console output, then every five-call time divided by the read time of the
+// same size.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
+                const std::string name = run.benchmark_name();
+                times_[name] = run.GetAdjustedRealTime();
+                order_.push_back(name);
+            }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void PrintRatios() const {
+        std::printf("\nFive calls / read of both frames once (%s read):\n", SumBytesLevel());
+        for (const std::string& name : order_) {
+            if (name.rfind("FiveCalls/", 0) != 0) continue;
+            // FiveCalls/<level>/<w>/<h>/<threshold>
+            const size_t size_at = name.find('/', name.find('/') + 1);
+            const size_t threshold_at = name.rfind('/');
+            const std::string read = "ReadFrames" + name.substr(size_at, threshold_at - size_at) + "/0";
+            const auto found = times_.find(read);
+            if (found == times_.end()) continue;
+            std::printf("  %-40s %6.2f\n", name.c_str(), times_.at(name) / found->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> times_;
+    std::vector<std::string> order_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RegisterAll();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    return 0;
+}
