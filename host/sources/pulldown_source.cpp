@@ -49,8 +49,10 @@ int PulldownSource::BottomFilmFrame(int n) {
 
 PulldownSource::PulldownSource(int frames, int width, int height, const std::string& pixel_type) {
     if (frames < 1) throw ScriptError("PulldownSource: frames must be at least 1");
-    if (width < 1 || width > 16384 || height < 1 || height > 16384)
-        throw ScriptError("PulldownSource: width and height must be between 1 and 16384");
+    // Frames are rendered, not read: a size beyond 4K would only make a test
+    // clip that allocates gigabytes.
+    if (width < 1 || width > 4096 || height < 1 || height > 4096)
+        throw ScriptError("PulldownSource: width and height must be between 1 and 4096");
     int type;
     if (pixel_type == "YUY2" || pixel_type == "yuy2")
         type = VideoInfo::CS_YUY2;

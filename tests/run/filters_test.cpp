@@ -280,7 +280,8 @@ TEST(PulldownSourceTest, FieldsFollowTheThreeTwoCadence) {
 TEST(PulldownSourceTest, RefusesBadParameters) {
     EXPECT_THROW(PulldownSource(0, 64, 32, "YUY2"), ScriptError);
     EXPECT_THROW(PulldownSource(10, 0, 32, "YUY2"), ScriptError);
-    EXPECT_THROW(PulldownSource(10, 64, 20000, "YUY2"), ScriptError);
+    EXPECT_THROW(PulldownSource(10, 64, 4097, "YUY2"), ScriptError);
+    EXPECT_THROW(PulldownSource(10, 4097, 64, "YUY2"), ScriptError);
     EXPECT_THROW(PulldownSource(10, 64, 32, "RGB24"), ScriptError);
 }
 
