@@ -116,14 +116,14 @@ check("combed frames plotted higher than their cross-frame weave", all(pi[n][1] 
 check("clean frames plotted lower than their cross-frame weave", all(pi[n][1] > pc[n][1] for n in (0, 4, 5, 9)))
 check("x grows with the frame number", all(pi[n][0] < pi[n + 1][0] for n in range(39)))
 marks = by_id(root, "combed")
-check("cadence: one mark per combed frame", marks is not None and len(marks.findall(SVG + "rect")) == 16,
-      str(None if marks is None else len(marks.findall(SVG + "rect"))))
+check("cadence: one mark per combed frame", marks is not None and marks.get("d").count("M") == 16,
+      str(None if marks is None else marks.get("d")))
 verdict = by_id(root, "verdict")
 check("verdict in the plot", verdict is not None and verdict.text == text.splitlines()[0], str(verdict))
 heading = by_id(root, "heading")
 check("short verdict is the heading", heading is not None and heading.text == text.splitlines()[0], str(heading))
 content = by_id(root, "content")
-check("content range labelled", content is not None and any("3:2 pulldown TFF" in (t.text or "")
+check("content range labelled", content is not None and any("3:2 pulldown TFF" in "".join(t.itertext())
                                                              for t in content.iter(SVG + "text")))
 
 # 100,000 frames: progressive, with a pulldown stretch in the middle.
@@ -152,6 +152,25 @@ pi = points(by_id(root, "in-frame"))
 check("100,000 frames: at most one point per pixel column", 0 < len(pi) <= 1200, str(len(pi)))
 band = points(by_id(root, "in-frame-band"))
 check("100,000 frames: band has upper and lower edge", len(band) == 2 * len(pi), f"{len(band)} {len(pi)}")
+
+# Worst cases for size: random scores, and kinds changing every few dozen
+# frames, over 100,000 frames.
+import random
+rng = random.Random(7)
+noise = b"".join(line(n, [rng.randint(0, 3000) for _ in range(10)]) for n in range(100000))
+kinds = ([344, 1216, 1016, 350, 1222, 1019, 1208, 1008, 1209, 1005],
+         [840, 1652, 552, 632, 771, 1461, 1218, 1006, 1222, 1007],
+         [585, 582, 1419, 1034, 1613, 1000, 1115, 1061, 1092, 1092])
+changing, n = [], 0
+while n < 100000:
+    k = rng.choice(kinds)
+    for _ in range(rng.randint(30, 120)):
+        if n < 100000:
+            changing.append(line(n, [v + rng.randint(0, 20) for v in k]))
+            n += 1
+for name, data in (("noise", noise), ("changing", b"".join(changing))):
+    root, size, text = svg_of(write(name + ".log", data), name + ".svg")
+    check(f"100,000 frames of {name}: file under 200 KB", size < 200 * 1024, f"{size} bytes")
 
 if failures:
     print(f"{len(failures)} check(s) failed")

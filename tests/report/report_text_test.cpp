@@ -25,6 +25,26 @@ TEST(ReportText, VerdictFirstThenOneLinePerFrameThenTheCombedFrames) {
   EXPECT_EQ(lines, 1u + 1u + 1u + log.size() + 1u + 1u);  // verdict, blank, header, frames, blank, combed
 }
 
+TEST(ReportText, MixedContentListsItsRangesUnderTheVerdict) {
+  std::vector<ModelFrame> frames = ProgressiveFrames(30);
+  std::vector<ModelFrame> second = InterlacedFrames(30, true);
+  for (ModelFrame& f : second) {
+    f.top.picture += 1000, f.bottom.picture += 1000;
+    f.top.instant += 1000, f.bottom.instant += 1000;
+  }
+  frames.insert(frames.end(), second.begin(), second.end());
+  const auto log = ModelLog(frames);
+  const std::string text = FormatReport(log, AnalyseScores(log));
+  EXPECT_EQ(text.rfind("mixed: frames 0-29 progressive; frames 30-58 interlaced, top field first\n\n"
+                       "ranges (2):\n"
+                       "  frames 0-29 progressive\n"
+                       "  frames 30-58 interlaced, top field first\n\n"
+                       " frame  cleanest",
+                       0),
+            0u)
+      << text;
+}
+
 TEST(ReportText, CombedRangesJoinOnlyConsecutiveFrames) {
   ClipAnalysis a;
   for (uint32_t n : {3u, 4u, 5u, 9u, 11u, 12u}) {

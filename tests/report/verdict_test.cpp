@@ -150,6 +150,19 @@ TEST(ClipVerdict, FrameNumbersComeFromTheLog) {
   EXPECT_EQ(a.segments.back().last, 1019u);
 }
 
+TEST(ClipVerdict, ManyRangesAreSummedUpByTheContentOfMostFrames) {
+  std::vector<ModelFrame> frames;
+  for (int k = 0; k < 5; ++k) {
+    frames = Join(frames, ProgressiveFrames(40));
+    frames = Join(frames, InterlacedFrames(20, k % 2 == 0));
+  }
+  const ClipAnalysis a = AnalyseScores(ModelLog(frames));
+  ASSERT_EQ(a.segments.size(), 10u);
+  EXPECT_EQ(ClipVerdict(a), "mixed: 10 ranges, most frames progressive");
+  EXPECT_EQ(RangeText(a.segments[1]), "frames 40-58 interlaced, top field first");
+  EXPECT_EQ(RangeText(a.segments[3]), "frames 100-118 interlaced, bottom field first");
+}
+
 TEST(ClipVerdict, VeryShortClipsGetAVerdict) {
   for (int frames : {2, 3, 6}) {
     const ClipAnalysis a = AnalyseScores(ModelLog(InterlacedFrames(frames, true)));

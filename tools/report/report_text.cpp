@@ -22,6 +22,11 @@ std::string CombedRanges(const ClipAnalysis& a) {
 
 std::string FormatReport(const std::vector<FrameScores>& frames, const ClipAnalysis& a) {
   std::string out = ClipVerdict(a) + "\n\n";
+  if (a.segments.size() > 1) {
+    out += "ranges (" + std::to_string(a.segments.size()) + "):\n";
+    for (const Segment& s : a.segments) out += "  " + RangeText(s) + "\n";
+    out += "\n";
+  }
   out += " frame  cleanest       score  in-frame  combs\n";
   char line[96];
   size_t combed = 0;

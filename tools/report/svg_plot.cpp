@@ -41,6 +41,14 @@ const char* KindShort(const Segment& s) {
   return "";
 }
 
+// The strip's label of a range: kind, field order, cadence.
+std::string KindLabel(const Segment& s) {
+  std::string label = KindShort(s);
+  if (s.kind == ContentKind::kTelecined)
+    label += ", combed n%5=" + std::to_string(s.phase) + "," + std::to_string((s.phase + 1) % 5);
+  return label;
+}
+
 std::string Escape(const std::string& text) {
   std::string out;
   for (char c : text) {
@@ -61,6 +69,23 @@ std::string Num(double v) {
   std::string s = buf;
   if (s.size() > 2 && s.compare(s.size() - 2, 2, ".0") == 0) s.resize(s.size() - 2);
   return s;
+}
+
+// A rectangle as a path fragment: move to its corner, go round it.
+std::string RectPath(const std::string& x, const std::string& y, const std::string& w, const std::string& h) {
+  std::string d;
+  d += 'M';
+  d += x;
+  d += ',';
+  d += y;
+  d += 'h';
+  d += w;
+  d += 'v';
+  d += h;
+  d += "h-";
+  d += w;
+  d += 'z';
+  return d;
 }
 
 // 1, 2 or 5 times a power of ten, at least `raw`.
@@ -161,8 +186,8 @@ std::string RenderSvg(const std::vector<FrameScores>& frames, const ClipAnalysis
          std::to_string(kHeight) + "\" viewBox=\"0 0 " + std::to_string(kWidth) + " " + std::to_string(kHeight) +
          "\" font-family=\"sans-serif\" font-size=\"12\">\n";
   svg += "<rect width=\"100%\" height=\"100%\" fill=\"white\"/>\n";
-  // The whole verdict goes into the description; the heading shortens a
-  // verdict of many ranges, which the strip below spells out.
+  // The verdict goes into the description; a heading too long for the
+  // width names the ranges' count, which the strip below spells out.
   const std::string verdict = ClipVerdict(a);
   const std::string heading =
       verdict.size() <= 130 ? verdict
@@ -171,37 +196,61 @@ std::string RenderSvg(const std::vector<FrameScores>& frames, const ClipAnalysis
   svg += "<text id=\"heading\" x=\"" + std::to_string(kLeft) + "\" y=\"26\" font-size=\"15\" font-weight=\"bold\">" +
          Escape(heading) + "</text>\n";
 
-  // Content ranges, one colour per kind, drawn per pixel column so that any
-  // number of ranges stays within the plot's width.
+  // Content ranges: per pixel column the segment that covers most of it,
+  // neighbouring columns of one kind joined, one path per colour, so that
+  // any number of ranges stays a few kilobytes.
   svg += "<g id=\"content\">\n";
   {
     std::vector<const Segment*> seg_at(kPlotWidth, nullptr);
+    std::vector<uint64_t> covered(kPlotWidth, 0);
     for (const Segment& s : a.segments) {
       const int c0 = xs.Column(s.first), c1 = xs.LastColumn(s.last);
-      for (int c = c0; c <= c1; ++c)
-        if (!seg_at[c] || s.last - s.first > seg_at[c]->last - seg_at[c]->first) seg_at[c] = &s;
+      for (int c = c0; c <= c1; ++c) {
+        // Frames of this segment inside column c.
+        const uint64_t col_first = xs.first + (uint64_t{static_cast<uint32_t>(c)} * xs.span + kPlotWidth - 1) / kPlotWidth;
+        const uint64_t col_end = xs.first + (uint64_t{static_cast<uint32_t>(c) + 1} * xs.span + kPlotWidth - 1) / kPlotWidth;
+        const uint64_t lo = std::max<uint64_t>(s.first, col_first), hi = std::min<uint64_t>(uint64_t{s.last} + 1, col_end);
+        const uint64_t share = hi > lo ? hi - lo : 1;
+        if (!seg_at[c] || share > covered[c]) seg_at[c] = &s, covered[c] = share;
+      }
     }
+    std::string strip[5], tint[5];
+    std::string labels;
     int c = 0;
     while (c < kPlotWidth) {
-      if (!seg_at[c]) { ++c; continue; }
-      int e = c;
-      while (e + 1 < kPlotWidth && seg_at[e + 1] == seg_at[c]) ++e;
+      if (!seg_at[c]) {
+        ++c;
+        continue;
+      }
       const Segment& s = *seg_at[c];
-      svg += "<rect x=\"" + std::to_string(kLeft + c) + "\" y=\"" + std::to_string(kStripTop) + "\" width=\"" +
-             std::to_string(e - c + 1) + "\" height=\"" + std::to_string(kStripHeight) + "\" fill=\"" +
-             KindColour(s.kind) + "\"><title>frames " + std::to_string(s.first) + "-" + std::to_string(s.last) +
-             ": " + Escape(DescribeSegment(s)) + "</title></rect>\n";
-      svg += "<rect x=\"" + std::to_string(kLeft + c) + "\" y=\"" + std::to_string(kTop) + "\" width=\"" +
-             std::to_string(e - c + 1) + "\" height=\"" + std::to_string(kBottom - kTop) + "\" fill=\"" +
-             KindColour(s.kind) + "\" fill-opacity=\"0.35\"/>\n";
-      std::string label = KindShort(s);
-      if (s.kind == ContentKind::kTelecined)
-        label += ", combed n%5=" + std::to_string(s.phase) + "," + std::to_string((s.phase + 1) % 5);
-      if ((e - c + 1) >= static_cast<int>(label.size()) * 13 / 2 + 8)
-        svg += "<text x=\"" + std::to_string(kLeft + c + 4) + "\" y=\"" + std::to_string(kStripTop + 15) + "\">" +
-               Escape(label) + "</text>\n";
+      const std::string label = KindLabel(s);
+      int e = c;
+      bool one_segment = true;
+      while (e + 1 < kPlotWidth && seg_at[e + 1] && KindLabel(*seg_at[e + 1]) == label) {
+        one_segment = one_segment && seg_at[e + 1] == &s;
+        ++e;
+      }
+      const int k = static_cast<int>(s.kind), w = e - c + 1;
+      strip[k] += RectPath(std::to_string(kLeft + c), std::to_string(kStripTop), std::to_string(w),
+                           std::to_string(kStripHeight));
+      tint[k] += RectPath(std::to_string(kLeft + c), std::to_string(kTop), std::to_string(w),
+                          std::to_string(kBottom - kTop));
+      if (w >= static_cast<int>(label.size()) * 13 / 2 + 8) {
+        labels += "<text x=\"" + std::to_string(kLeft + c + 4) + "\" y=\"" + std::to_string(kStripTop + 15) + "\">";
+        if (one_segment)
+          labels += "<title>frames " + std::to_string(s.first) + "-" + std::to_string(s.last) + ": " +
+                    Escape(DescribeSegment(s)) + "</title>";
+        labels += Escape(label) + "</text>\n";
+      }
       c = e + 1;
     }
+    for (int k = 0; k < 5; ++k) {
+      if (strip[k].empty()) continue;
+      const char* colour = KindColour(static_cast<ContentKind>(k));
+      svg += std::string("<path fill=\"") + colour + "\" d=\"" + strip[k] + "\"/>\n";
+      svg += std::string("<path fill=\"") + colour + "\" fill-opacity=\"0.35\" d=\"" + tint[k] + "\"/>\n";
+    }
+    svg += labels;
   }
   svg += "</g>\n";
 
@@ -234,8 +283,7 @@ std::string RenderSvg(const std::vector<FrameScores>& frames, const ClipAnalysis
   DrawSeries(svg, "cross-frame", "#1f5fbf", frames, cross, xs, y_max, per_column);
 
   // Combed frames: one tick each; per pixel column its height says which
-  // share of the column's frames comb.
-  svg += "<g id=\"combed\" fill=\"#d62728\">\n";
+  // share of the column's frames comb. One path, whatever the count.
   {
     std::vector<uint32_t> combed(kPlotWidth, 0), total(kPlotWidth, 0);
     for (const FrameVerdict& v : a.frames) {
@@ -243,23 +291,23 @@ std::string RenderSvg(const std::vector<FrameScores>& frames, const ClipAnalysis
       ++total[c];
       combed[c] += v.combed;
     }
-    const double frame_width = std::max(1.0, kPlotWidth / static_cast<double>(xs.span) - 1.0);
+    std::string d;
     if (per_column) {
       for (int c = 0; c < kPlotWidth; ++c) {
         if (!combed[c]) continue;
         const double h = std::max(2.0, kTickHeight * static_cast<double>(combed[c]) / total[c]);
-        svg += "<rect x=\"" + std::to_string(kLeft + c) + "\" y=\"" + Num(kTickTop + kTickHeight - h) +
-               "\" width=\"1\" height=\"" + Num(h) + "\"/>\n";
+        d += RectPath(std::to_string(kLeft + c), Num(kTickTop + kTickHeight - h), "1", Num(h));
       }
     } else {
+      const double frame_width = std::max(1.0, kPlotWidth / static_cast<double>(xs.span) - 1.0);
       for (const FrameVerdict& v : a.frames) {
         if (!v.combed) continue;
-        svg += "<rect x=\"" + Num(xs.X(v.frame) - frame_width / 2) + "\" y=\"" + std::to_string(kTickTop) +
-               "\" width=\"" + Num(frame_width) + "\" height=\"" + std::to_string(kTickHeight) + "\"/>\n";
+        d += RectPath(Num(xs.X(v.frame) - frame_width / 2), std::to_string(kTickTop), Num(frame_width),
+                      std::to_string(kTickHeight));
       }
     }
+    svg += "<path id=\"combed\" fill=\"#d62728\" d=\"" + d + "\"/>\n";
   }
-  svg += "</g>\n";
 
   // Legend.
   const int ly = kHeight - 12;

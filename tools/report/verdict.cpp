@@ -260,13 +260,26 @@ std::string DescribeSegment(const Segment& s) {
   return "";
 }
 
+std::string RangeText(const Segment& s) {
+  return "frames " + std::to_string(s.first) + "-" + std::to_string(s.last) + " " + DescribeSegment(s);
+}
+
 std::string ClipVerdict(const ClipAnalysis& a) {
   if (a.segments.size() == 1) return DescribeSegment(a.segments[0]);
   std::string text = "mixed:";
-  for (size_t k = 0; k < a.segments.size(); ++k) {
-    const Segment& s = a.segments[k];
-    text += (k ? "; frames " : " frames ") + std::to_string(s.first) + "-" + std::to_string(s.last) + " " +
-            DescribeSegment(s);
+  if (a.segments.size() <= kMaxRangesInVerdict) {
+    for (size_t k = 0; k < a.segments.size(); ++k) text += (k ? "; " : " ") + RangeText(a.segments[k]);
+    return text;
   }
-  return text;
+  // Too many ranges for one line: name the content most frames have.
+  std::vector<std::pair<std::string, uint64_t>> share;
+  for (const Segment& s : a.segments) {
+    const std::string what = DescribeSegment(s);
+    auto it = std::find_if(share.begin(), share.end(), [&](const auto& p) { return p.first == what; });
+    if (it == share.end()) it = share.insert(share.end(), {what, 0});
+    it->second += uint64_t{s.last} - s.first + 1;
+  }
+  const auto most = std::max_element(share.begin(), share.end(),
+                                     [](const auto& x, const auto& y) { return x.second < y.second; });
+  return text + " " + std::to_string(a.segments.size()) + " ranges, most frames " + most->first;
 }

@@ -62,5 +62,12 @@ uint32_t NoiseFloor(const std::vector<FrameScores>& frames);
 // "interlaced, top field first", "telecined (3:2 pulldown), ...".
 std::string DescribeSegment(const Segment& segment);
 
+// "frames 40-99 telecined (3:2 pulldown), ..."
+std::string RangeText(const Segment& segment);
+
+// A verdict lists at most this many ranges; past it, it names the content of
+// most frames.
+constexpr size_t kMaxRangesInVerdict = 8;
+
 // The one-line verdict on the whole clip; mixed content lists its ranges.
 std::string ClipVerdict(const ClipAnalysis& analysis);
