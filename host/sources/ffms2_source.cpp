@@ -167,7 +167,11 @@ Ffms2Source::Ffms2Source(const std::string& path, const std::string& pixel_type,
         Api().DestroyIndex(index);
         throw ScriptError(who_ + ": the file has no video track");
     }
-    video_ = Api().CreateVideoSource(path.c_str(), track, index, 1, FFMS_SEEK_NORMAL, &e.info);
+    // Linear seeking: a jump decodes forward from a point known to be safe,
+    // never trusting the container's timestamps. Seeking by timestamp lands
+    // one frame off in MPEG program streams (DVD and capture files), and a
+    // frame server must be frame-accurate; in-order requests cost the same.
+    video_ = Api().CreateVideoSource(path.c_str(), track, index, 1, FFMS_SEEK_LINEAR, &e.info);
     Api().DestroyIndex(index);
     if (!video_) throw ScriptError(who_ + ": cannot decode track " + std::to_string(track) + ": " + e.text);
 

@@ -378,6 +378,35 @@ TEST(VideoSourceTest, Mpeg2GivesTheSameLogAsFfmpegsDecodeThroughY4M) {
     EXPECT_EQ(video, ReadFile(dir + "/y4m.txt"));
 }
 
+// Frame-accurate: starting in the middle gives the same lines as a run
+// from the first frame.
+TEST(VideoSourceTest, StartingInTheMiddleGivesTheSameLines) {
+    const std::string dir = TestDir();
+    const Result r = RunScript(dir, Load() + "VideoSource(\"" + Clip("mpeg2.mpg") +
+                                        "\")\nConvertToYUY2()\nvantrice(param1=\"log.txt\", param3=10)\n",
+                               "-q --start 13 --end 17");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string all = ReferenceLog(Luma("mpeg2_decoded.y4m"), 0, 10);
+    const size_t line = all.find("\r\n") + 2;
+    EXPECT_EQ(ReadFile(dir + "/log.txt"), all.substr(13 * line, 5 * line));
+}
+
+TEST(VideoSourceTest, RgbBecomesRGB32AndConvertsToYUY2) {
+    const std::string dir = TestDir();
+    Result r = RunScript(dir, "VideoSource(\"" + Clip("rgb.mkv") + "\")\n", "-q --info");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "width: 64\nheight: 48\nframes: 4\nframe rate: 25/1 (25.000 fps)\npixel type: RGB32\n");
+    r = RunScript(dir, Load() + "VideoSource(\"" + Clip("rgb.mkv") + "\")\nvantrice()\n", "-q");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("vantrice: YUY2 data only (no RGB); use ConvertToYUY2"), std::string::npos) << r.err;
+    r = RunScript(dir, Load() + "VideoSource(\"" + Clip("rgb.mkv") + "\")\nConvertToYUY2()\nvantrice(param1=\"log.txt\")\n",
+                  "-q -o out.y4m");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string log = ReadFile(dir + "/log.txt");
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3);
+    EXPECT_EQ(ReadFile(dir + "/out.y4m").substr(0, 35), "YUV4MPEG2 W64 H48 F25:1 C422\nFRAME\n");
+}
+
 TEST(VideoSourceTest, FormatsWithoutAPlaceAskForPixelType) {
     const std::string dir = TestDir();
     Result r = RunScript(dir, "VideoSource(\"" + Clip("yuv444.mkv") + "\")\n", "-q --info");

@@ -35,4 +35,6 @@ ff -f lavfi -i "testsrc2=size=720x480:rate=24000/1001" -vf "telecine=first_field
 ff -i mpeg2.mpg -pix_fmt yuv420p mpeg2_decoded.y4m
 # 4:4:4, which VideoSource turns into YUY2 only when asked.
 ff -f lavfi -i "testsrc2=size=64x48:rate=25" -frames:v 3 -c:v ffv1 -pix_fmt yuv444p yuv444.mkv
+# RGB, which VideoSource delivers as RGB32.
+ff -f lavfi -i "testsrc2=size=64x48:rate=25" -frames:v 4 -c:v png -pix_fmt rgb24 rgb.mkv
 touch clips.done
