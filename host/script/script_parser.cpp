@@ -11,6 +11,11 @@ std::string Lower(std::string s) {
     return s;
 }
 
+// Deeper nesting than any script needs; the limit keeps a malformed or
+// hostile script from exhausting the stack of the recursive parser, the
+// evaluator and the destructor.
+constexpr int kMaxNesting = 200;
+
 class Parser {
 public:
     Parser(std::vector<Token> tokens, const std::string& name) : tokens_(std::move(tokens)), name_(name) {}
@@ -70,8 +75,11 @@ private:
     }
 
     Expression ParseExpression() {
+        const int depth_here = depth_;
+        if (++depth_ > kMaxNesting) Fail(Peek(), "calls are nested too deeply");
         Expression e = ParsePrimary();
         while (Peek().kind == TokenKind::Dot) {
+            if (++depth_ > kMaxNesting) Fail(Peek(), "calls are nested too deeply");
             ++pos_;
             if (Peek().kind != TokenKind::Identifier)
                 Fail(Peek(), "expected a function name after '.', found " + Describe(Peek()));
@@ -84,6 +92,7 @@ private:
             if (Peek().kind == TokenKind::LeftParen) ParseArguments(call);
             e = std::move(call);
         }
+        depth_ = depth_here;
         return e;
     }
 
@@ -163,6 +172,7 @@ private:
     std::vector<Token> tokens_;
     const std::string& name_;
     size_t pos_ = 0;
+    int depth_ = 0;
 };
 
 }  // namespace

@@ -188,6 +188,31 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"x = 1 \\ 2", "t.avs, line 1: a backslash may only end or start a line"},
         ErrorCase{"x = -", "t.avs, line 1: '-' is not a number"}));
 
+// Nesting that would exhaust the stack is refused, not followed; a chain
+// of a hundred calls is fine.
+TEST_F(ScriptTest, DeepNestingIsRefused) {
+    std::string deep = "x = ";
+    for (int i = 0; i < 100000; ++i) deep += "Sub(";
+    ScriptEvaluator evaluator(env, "t.avs");
+    try {
+        evaluator.Run(deep);
+        FAIL();
+    } catch (const ScriptError& e) {
+        EXPECT_EQ(std::string(e.what()), "t.avs, line 1: calls are nested too deeply");
+    }
+    std::string chain = "Blank(4)";
+    for (int i = 0; i < 100000; ++i) chain += ".Blank";
+    EXPECT_THROW(evaluator.Run(chain), ScriptError);
+
+    std::string fine = "x = Sub(";
+    for (int i = 0; i < 100; ++i) fine += "Sub(";
+    fine += "1";
+    for (int i = 0; i < 100; ++i) fine += ", 0)";
+    fine += ", 0)";
+    evaluator.Run(fine);
+    EXPECT_EQ(evaluator.Variable("x").AsInt(), 1);
+}
+
 TEST(ScriptLexerTest, CountsLinesAcrossLineEnds) {
     const std::vector<Token> tokens = Tokenize("a\r\nb\nc\rd", "t.avs");
     std::vector<int> lines;
