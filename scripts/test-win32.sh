@@ -211,6 +211,16 @@ expect_error "a missing plugin is a script error" 1 'cannot load plugin "missing
 expect_error "a DLL without the entry point is a script error" 1 "has no entry point _AvisynthPluginInit@4" \
   -e "LoadPlugin(\"$(winpath "$bin/libgcc_s_dw2-1.dll" | tr '\\' /)\")"
 expect_error "an unknown option is a usage error" 2 "" --no-such-option x.avs
+# A relative plugin path is taken from the current folder.
+relative=$(realpath --relative-to="$work/loader" "$dll")
+printf 'LoadPlugin("%s")\nPulldownSource(frames=3, width=64, height=32)\nvantrice(param1="relative.txt")\n' \
+  "$relative" >"$work/loader/relative.avs"
+if (cd "$work/loader" && wine "$bin/vantrice-run.exe" -q relative.avs </dev/null >/dev/null 2>&1) \
+   && [[ $(tr -cd '\n' <"$work/loader/relative.txt" | wc -c) == 2 ]]; then
+  pass "a plugin loaded by a relative path ($relative)"
+else
+  fail "a plugin loaded by a relative path ($relative)"
+fi
 
 if [[ $failures -gt 0 ]]; then
   echo "Win32: $failures FAILED"
