@@ -8,6 +8,7 @@ usage: report_e2e_test.py VANTRICE_RUN LIBVANTRICE VANTRICE_REPORT WORK_DIR
 import os
 import subprocess
 import sys
+import xml.etree.ElementTree as ET
 
 RUN, PLUGIN, REPORT, WORK = sys.argv[1:5]
 os.makedirs(WORK, exist_ok=True)
@@ -108,6 +109,17 @@ for name, order in (("pulldown-tff", "top"), ("pulldown-bff", "bottom"), ("grain
           f"telecined (3:2 pulldown), {order} field first, phase 2 (combed frames n mod 5 = 2,3)")
     check(f"{name} combed", combed, ranges(pulldown_combed(0, frames)))
 
+# The plot of a measured pulldown clip: well-formed, one point per frame in
+# both series, one mark per combed frame.
+svg = os.path.join(WORK, "pulldown_tff.svg")
+subprocess.run([REPORT, clips["pulldown-tff"][0] + ".log", "--svg", svg], check=True, capture_output=True)
+root = ET.parse(svg).getroot()
+ids = {el.get("id"): el for el in root.iter() if el.get("id")}
+logged = y4m_frames(clips["pulldown-tff"][0]) - 1
+check("pulldown plot series", [len(ids[i].get("points").split()) for i in ("in-frame", "cross-frame")],
+      [logged, logged])
+check("pulldown plot combed marks", ids["combed"].get("d").count("M"), len(pulldown_combed(0, logged)))
+
 # Progressive, then pulldown: two ranges. The pulldown's first two frames
 # weave clean, so the change may be seen up to two frames late.
 prog = lavfi(SOURCE60, 30, "fps=30000/1001", "part_prog.y4m")
@@ -122,6 +134,19 @@ wanted = [f"mixed: frames 0-{prog_frames + k - 1} progressive; frames {prog_fram
           f"{(prog_frames + 2) % 5},{(prog_frames + 3) % 5})" for k in (0, 1, 2)]
 check("joined verdict", verdict, verdict if verdict in wanted else " or ".join(wanted))
 check("joined combed", combed, ranges(pulldown_combed(prog_frames, total - 1 - prog_frames, prog_frames)))
+
+# Interlaced, then progressive. The last interlaced frame is weighed against
+# a field across the cut, which fits worse than its own partner, so it may
+# count either way.
+inter = lavfi(SOURCE60, 30, "tinterlace=mode=interleave_top", "part_inter.y4m")
+joined2 = ffmpeg(["-i", inter, "-i", prog, "-filter_complex", "[0:v][1:v]concat=n=2:v=1[v]", "-map", "[v]"],
+                 "joined2.y4m")
+verdict, combed = report(joined2)
+cut, total = y4m_frames(inter), y4m_frames(joined2)
+wanted = [f"mixed: frames 0-{last} interlaced, top field first; frames {last + 1}-{total - 2} progressive"
+          for last in (cut - 1, cut - 2)]
+check("joined2 verdict", verdict, verdict if verdict in wanted else " or ".join(wanted))
+check("joined2 combed", combed, combed if combed in (f"0-{cut - 1}", f"0-{cut - 2}") else f"0-{cut - 1}")
 
 if failures:
     print("\n".join("FAIL " + f for f in failures))
