@@ -87,10 +87,10 @@ clips = {
     "grainy-bff": (lavfi(SOURCE60, 40, "noise=alls=8:allf=t,tinterlace=mode=interleave_bottom", "grainy_bff.y4m"),
                    39),
     "interlace-tff": (lavfi("mandelbrot=size=720x480:rate=" + FPS60, 30, "interlace=scan=tff", "mtff.y4m"), 29),
-    "pulldown-tff": (lavfi(FILM, 32, "telecine=first_field=top:pattern=23", "pulldown_tff.y4m"), 39),
-    "pulldown-bff": (lavfi(FILM, 32, "telecine=first_field=bottom:pattern=23", "pulldown_bff.y4m"), 39),
+    "pulldown-tff": (lavfi(FILM, 32, "telecine=first_field=top:pattern=23", "pulldown_tff.y4m"), 31),
+    "pulldown-bff": (lavfi(FILM, 32, "telecine=first_field=bottom:pattern=23", "pulldown_bff.y4m"), 31),
     "grainy-pulldown-tff": (lavfi(FILM, 32, "noise=alls=8:allf=t,telecine=first_field=top", "grainy_pulldown.y4m"),
-                            39),
+                            31),
 }
 
 verdict, combed = report(clips["progressive"][0])
