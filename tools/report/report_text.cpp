@@ -27,7 +27,7 @@ std::string FormatReport(const std::vector<FrameScores>& frames, const ClipAnaly
     for (const Segment& s : a.segments) out += "  " + RangeText(s) + "\n";
     out += "\n";
   }
-  out += " frame  cleanest       score  in-frame  combs\n";
+  out += " frame  cleanest      score  in-frame  combs\n";
   char line[96];
   size_t combed = 0;
   for (size_t i = 0; i < frames.size(); ++i) {
