@@ -135,6 +135,19 @@ wanted = [f"mixed: frames 0-{prog_frames + k - 1} progressive; frames {prog_fram
 check("joined verdict", verdict, verdict if verdict in wanted else " or ".join(wanted))
 check("joined combed", combed, ranges(pulldown_combed(prog_frames, total - 1 - prog_frames, prog_frames)))
 
+# The host's built-in source: 3:2 pulldown, top field first, the second and
+# third frame of every five mixing two film frames.
+log = os.path.join(WORK, "builtin.log")
+if os.path.exists(log):
+    os.remove(log)
+subprocess.run([RUN, "-q", "-e", f'LoadPlugin("{PLUGIN}")\nPulldownSource(frames=60)\n'
+                f'vantrice(param1="{log}", param3=10)'], check=True)
+done = subprocess.run([REPORT, log], capture_output=True, text=True, check=True)
+check("built-in source verdict", done.stdout.splitlines()[0],
+      "telecined (3:2 pulldown), top field first, phase 1 (combed frames n mod 5 = 1,2)")
+check("built-in source combed", done.stdout.splitlines()[-1].split(": ", 1)[1],
+      ranges([n for n in range(59) if n % 5 in (1, 2)]))
+
 # Interlaced, then progressive. The last interlaced frame is weighed against
 # a field across the cut, which fits worse than its own partner, so it may
 # count either way.
