@@ -58,8 +58,53 @@ void ClosePluginLibrary(void* library) {
 
 #else
 #include <dlfcn.h>
+#include <elf.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+template <typename Header, typename Segment>
+bool SegmentsEndInsideFile(std::FILE* file, long size) {
+    Header header;
+    if (std::fseek(file, 0, SEEK_SET) != 0 || std::fread(&header, sizeof header, 1, file) != 1) return true;
+    if (header.e_phentsize != sizeof(Segment)) return true;
+    for (unsigned i = 0; i < header.e_phnum; ++i) {
+        Segment segment;
+        if (std::fseek(file, static_cast<long>(header.e_phoff + i * sizeof segment), SEEK_SET) != 0 ||
+            std::fread(&segment, sizeof segment, 1, file) != 1)
+            return true;  // a cut header table is the loader's to report
+        if (segment.p_type == PT_LOAD && segment.p_offset + segment.p_filesz > static_cast<unsigned long>(size))
+            return false;
+    }
+    return true;
+}
+
+// The loader maps a library's segments as its program headers describe
+// them; a segment that runs past the end of a cut-short file raises SIGBUS
+// inside dlopen. Such a file is refused before it gets there. Paths without
+// a slash are searched for by the loader, so they are left to it.
+void RefuseCutShortLibrary(const std::string& path) {
+    if (path.find('/') == std::string::npos) return;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return;  // dlopen says why
+    unsigned char ident[EI_NIDENT] = {};
+    bool whole = true;
+    if (std::fread(ident, sizeof ident, 1, file) == 1 && std::memcmp(ident, ELFMAG, SELFMAG) == 0 &&
+        std::fseek(file, 0, SEEK_END) == 0) {
+        const long size = std::ftell(file);
+        if (ident[EI_CLASS] == ELFCLASS64) whole = SegmentsEndInsideFile<Elf64_Ehdr, Elf64_Phdr>(file, size);
+        if (ident[EI_CLASS] == ELFCLASS32) whole = SegmentsEndInsideFile<Elf32_Ehdr, Elf32_Phdr>(file, size);
+    }
+    std::fclose(file);
+    if (!whole) throw ScriptError("cannot load plugin \"" + path + "\": the file is cut short (not a whole library)");
+}
+
+}  // namespace
 
 void* OpenPluginLibrary(const std::string& path) {
+    RefuseCutShortLibrary(path);
     dlerror();
     void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <new>
@@ -64,6 +65,10 @@ int Run(const RunOptions& options) {
         script_name = options.script_path;
         std::ifstream in(options.script_path, std::ios::binary);
         if (!in) throw RunError{"cannot open script \"" + options.script_path + "\": " + std::strerror(errno)};
+        // A folder opens like a file here and reads as nothing at all.
+        std::error_code ec;
+        if (std::filesystem::is_directory(options.script_path, ec))
+            throw RunError{"cannot read script \"" + options.script_path + "\": it is a folder"};
         std::ostringstream all;
         all << in.rdbuf();
         if (in.bad()) throw RunError{"cannot read script \"" + options.script_path + "\""};

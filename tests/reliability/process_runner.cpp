@@ -1,0 +1,92 @@
+#include "tests/reliability/process_runner.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+namespace {
+
+// In the child, after fork: only async-signal-safe calls until exec.
+[[noreturn]] void ExecChild(const std::vector<std::string>& argv, const ProcessOptions& options,
+                            const std::string& out_path, const std::string& err_path) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    if (chdir(options.cwd.c_str()) != 0) _exit(126);
+    const int in = open(options.stdin_path.c_str(), O_RDONLY);
+    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    if (options.address_space_limit_mb > 0) {
+        rlimit limit;
+        limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.address_space_limit_mb) * 1024 * 1024;
+        setrlimit(RLIMIT_AS, &limit);
+    }
+    execv(args[0], args.data());
+    _exit(127);
+}
+
+}  // namespace
+
+RunningProcess StartProcess(const std::vector<std::string>& argv, const ProcessOptions& options,
+                            const std::string& name) {
+    RunningProcess p;
+    p.out_path = options.cwd + "/" + name + ".stdout";
+    p.err_path = options.cwd + "/" + name + ".stderr";
+    p.timeout_seconds = options.timeout_seconds;
+    p.pid = fork();
+    if (p.pid == 0) ExecChild(argv, options, p.out_path, p.err_path);
+    return p;
+}
+
+ProcessResult WaitProcess(const RunningProcess& process) {
+    ProcessResult r;
+    if (process.pid < 0) return r;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(process.timeout_seconds);
+    int status = 0;
+    rusage usage{};
+    for (;;) {
+        const pid_t done = wait4(process.pid, &status, WNOHANG, &usage);
+        if (done == process.pid) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(process.pid, SIGKILL);
+            wait4(process.pid, &status, 0, &usage);
+            r.timed_out = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    r.exited = !r.timed_out && WIFEXITED(status);
+    r.code = r.exited ? WEXITSTATUS(status) : -1;
+    r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    r.max_rss_kb = usage.ru_maxrss;
+    r.out = ReadFile(process.out_path);
+    r.err = ReadFile(process.err_path);
+    return r;
+}
+
+ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options) {
+    return WaitProcess(StartProcess(argv, options, "process"));
+}

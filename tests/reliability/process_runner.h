@@ -1,0 +1,41 @@
+// Runs a program as a user would, with a time limit, an optional address
+// space limit and its own working folder, and reports how it ended: exit
+// code or signal, standard output and error, and its peak memory.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ProcessResult {
+    bool exited = false;    // ended by exit(); false: by a signal or the time limit
+    int code = -1;          // exit code when exited
+    int signal = 0;         // the signal that ended it, if any
+    bool timed_out = false; // killed when the time limit passed
+    long max_rss_kb = 0;    // peak resident memory
+    std::string out;
+    std::string err;
+};
+
+struct ProcessOptions {
+    std::string cwd;                      // required
+    std::string stdin_path = "/dev/null";
+    int timeout_seconds = 60;
+    long address_space_limit_mb = 0;      // 0: none
+};
+
+ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options);
+
+// Starts a program without waiting; Wait collects it. For runs that must
+// overlap in time.
+struct RunningProcess {
+    int pid = -1;
+    std::string out_path;
+    std::string err_path;
+    int timeout_seconds = 60;
+};
+RunningProcess StartProcess(const std::vector<std::string>& argv, const ProcessOptions& options,
+                            const std::string& name);
+ProcessResult WaitProcess(const RunningProcess& process);
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
