@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -105,12 +106,16 @@ void RegisterAll() {
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
-                const std::string name = run.benchmark_name();
-                times_[name] = run.GetAdjustedRealTime();
-                order_.push_back(name);
-            }
+        // The median when repetitions are asked for, else the single run.
+        for (const Run& run : runs) {
+            if (run.error_occurred) continue;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type != Run::RT_Iteration && !median) continue;
+            const std::string name = run.run_name.str();
+            if (!times_.count(name)) order_.push_back(name);
+            if (median || !medians_.count(name)) times_[name] = run.GetAdjustedRealTime();
+            if (median) medians_.insert(name);
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 
@@ -130,6 +135,7 @@ public:
 
 private:
     std::map<std::string, double> times_;
+    std::set<std::string> medians_;
     std::vector<std::string> order_;
 };
 

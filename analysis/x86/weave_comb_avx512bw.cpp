@@ -56,8 +56,10 @@ struct Rolling {
 
 // Scores line k from `in` (line k) and the new field lines k + 2 at a and b,
 // leaving line k + 1's state in `out`.
-VANTRICE_INLINE void Step(const uint8_t* a, const uint8_t* b, __mmask64 even_bytes, const Rolling& in, Rolling& out,
-                          bool thresholded, __m512i threshold, __m512i& ab, __m512i& ba) {
+VANTRICE_INLINE void Step(const uint8_t* a, const uint8_t* b, __mmask64 even_bytes, ptrdiff_t ahead, const Rolling& in,
+                          Rolling& out, bool thresholded, __m512i threshold, __m512i& ab, __m512i& ba) {
+    _mm_prefetch(reinterpret_cast<const char*>(a + ahead), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(b + ahead), _MM_HINT_T0);
     out.a_last = Luma(a, even_bytes);
     out.b_last = Luma(b, even_bytes);
     out.pa = _mm512_add_epi16(in.a_last, out.a_last);
@@ -78,7 +80,7 @@ VANTRICE_INLINE void Step(const uint8_t* a, const uint8_t* b, __mmask64 even_byt
 // first scored line k. Two steps per turn, so that the rolling state changes
 // registers by renaming instead of by moves.
 VANTRICE_INLINE void WalkColumn(const uint8_t* a, const uint8_t* b, ptrdiff_t field_pitch, int steps,
-                                __mmask64 even_bytes, bool thresholded, __m512i threshold, __m512i& sum_ab,
+                                __mmask64 even_bytes, ptrdiff_t ahead, bool thresholded, __m512i threshold, __m512i& sum_ab,
                                 __m512i& sum_ba) {
     Rolling even, odd;
     {
@@ -97,10 +99,10 @@ VANTRICE_INLINE void WalkColumn(const uint8_t* a, const uint8_t* b, ptrdiff_t fi
     b += 3 * field_pitch;
     int s = 0;
     for (; s + 2 <= steps; s += 2, a += 2 * field_pitch, b += 2 * field_pitch) {
-        Step(a, b, even_bytes, even, odd, thresholded, threshold, ab, ba);
-        Step(a + field_pitch, b + field_pitch, even_bytes, odd, even, thresholded, threshold, ab, ba);
+        Step(a, b, even_bytes, ahead, even, odd, thresholded, threshold, ab, ba);
+        Step(a + field_pitch, b + field_pitch, even_bytes, ahead, odd, even, thresholded, threshold, ab, ba);
     }
-    if (s < steps) Step(a, b, even_bytes, even, odd, thresholded, threshold, ab, ba);
+    if (s < steps) Step(a, b, even_bytes, ahead, even, odd, thresholded, threshold, ab, ba);
     sum_ab = Widened(sum_ab, ab);
     sum_ba = Widened(sum_ba, ba);
 }
@@ -109,10 +111,10 @@ VANTRICE_INLINE void WalkGroup(const uint8_t* a, const uint8_t* b, ptrdiff_t fie
                                __mmask64 last_even_bytes, bool thresholded, __m512i threshold, __m512i& sum_ab,
                                __m512i& sum_ba) {
     for (int c = 0; c < columns - 1; ++c)
-        WalkColumn(a + c * kVectorBytes, b + c * kVectorBytes, field_pitch, steps, kEvenBytes, thresholded,
-                   threshold, sum_ab, sum_ba);
+        WalkColumn(a + c * kVectorBytes, b + c * kVectorBytes, field_pitch, steps, kEvenBytes, kVectorBytes,
+                   thresholded, threshold, sum_ab, sum_ba);
     const int c = columns - 1;
-    WalkColumn(a + c * kVectorBytes, b + c * kVectorBytes, field_pitch, steps, last_even_bytes, thresholded,
+    WalkColumn(a + c * kVectorBytes, b + c * kVectorBytes, field_pitch, steps, last_even_bytes, 0, thresholded,
                threshold, sum_ab, sum_ba);
 }
 
