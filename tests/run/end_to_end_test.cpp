@@ -324,6 +324,28 @@ TEST(FrameRangeTest, StartAndEndLimitTheRequests) {
     EXPECT_EQ(ReadFile(dir + "/log.txt"), all.substr(3 * line, 4 * line));
 }
 
+TEST(HelpTest, PrintsUsageAndSucceeds) {
+    const std::string dir = TestDir();
+    const Result r = RunTool("--help", dir);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out.rfind("usage: vantrice-run [options] SCRIPT\n", 0), 0u) << r.out;
+    for (const char* option : {"-e TEXT", "-o FILE", "--start N", "--end N", "--info", "--progress", "-q"})
+        EXPECT_NE(r.out.find(option), std::string::npos) << option;
+    EXPECT_EQ(r.err, "");
+}
+
+// Scripts written on Windows: CR LF line ends, and an error still names its line.
+TEST(ScriptFileTest, CrLfScriptRunsAndCountsLines) {
+    const std::string dir = TestDir();
+    Result r = RunScript(dir, Load() + "# clip\r\nY4MSource(\"" + Clip("tff_358.y4m") +
+                                  "\")\r\nvantrice(param1=\"log.txt\", param3=10)\r\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir + "/log.txt"), ReferenceLog(Luma("tff_358.y4m"), 0, 10));
+    r = RunScript(dir, "x = 1\r\n\r\ny = Nope()\r\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "vantrice-run: script.avs, line 3: there is no function named 'Nope'\n");
+}
+
 TEST(InfoTest, PrintsTheFinalClipsProperties) {
     const std::string dir = TestDir();
     const Result r = RunScript(dir, Load() + "Y4MSource(\"" + Clip("telecined_720.y4m") + "\").vantrice()\n", "--info");
