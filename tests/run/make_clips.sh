@@ -2,7 +2,8 @@
 # Makes the clips the end-to-end tests run on, with ffmpeg, into the folder
 # given: telecined, interlaced top-first and bottom-first, and progressive
 # clips at 720x480 and 358x242 (a row of 716 bytes, no multiple of 16), plus
-# the odd cases.
+# the short and unsupported ones. (Odd sizes are cut from these by the tests:
+# testsrc2 rounds odd sizes up to even.)
 set -euo pipefail
 out=$1
 mkdir -p "$out"
@@ -24,8 +25,6 @@ ff -f lavfi -i "testsrc2=size=358x242:rate=24000/1001" -vf "telecine=first_field
    -frames:v 12 -pix_fmt yuv420p "telecined_420.y4m"
 ff -f lavfi -i "testsrc2=size=358x242:rate=30000/1001" -frames:v 1 -pix_fmt yuv422p one_frame.y4m
 ff -f lavfi -i "testsrc2=size=358x242:rate=30000/1001" -frames:v 2 -pix_fmt yuv422p two_frames.y4m
-ff -f lavfi -i "testsrc2=size=359x242:rate=30000/1001" -frames:v 4 -pix_fmt yuv422p odd_width.y4m
-ff -f lavfi -i "testsrc2=size=358x241:rate=30000/1001" -frames:v 4 -pix_fmt yuv422p odd_height.y4m
 ff -f lavfi -i "testsrc2=size=64x48:rate=25" -frames:v 3 -pix_fmt yuv444p yuv444.y4m
 ff -f lavfi -i "testsrc2=size=64x48:rate=25" -frames:v 3 -pix_fmt gray gray.y4m
 
