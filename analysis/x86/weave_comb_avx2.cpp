@@ -2,15 +2,17 @@
 //
 // With S(j) = x[j-1] + 2x[j] + x[j+1] for a field x, the four differences of
 // line k are |E + Ub|, |E + Ua|, |E - Ua| and |E - Ub|, where
-// E = Ma - Mb = (Sa(k) + Sa(k+1)) - (Sb(k) + Sb(k+1)) and U = S(k+1) - S(k).
-// Walking down a column, each new field line adds one pair sum
-// P(j) = x[j] + x[j+1], from which U = P(k+1) - P(k-1) and
-// E = R(k-1) + 2R(k) + R(k+1) with R = Pa - Pb follow in a few adds, so
-// every line sum serves every k that uses it.
+// E = Ma - Mb = W(k) + W(k+1) with W = Sa - Sb, and U = S(k+1) - S(k).
+// Walking down a column, each new field line k + 2 gives the pair sum
+// P(k+1) = x[k+1] + x[k+2] and from it S(k+1) = P(k) + P(k+1): one add each,
+// so every line sum serves both lines k that use it.
 //
-// Columns are walked for at most kGroupLines lines at a time, so that the
-// lines of a group stay in the first-level cache while the row is crossed,
-// and the 16-bit sums of one walk cannot overflow (64 x 510 < 2^15).
+// Columns are walked a few lines at a time (kGroupLines, at most 64 so that
+// the 16-bit sums of one walk cannot overflow: 64 x 510 < 2^15), and the
+// group then moves across the row: the next column reads the neighbouring
+// bytes of the same few lines, which the hardware prefetcher follows. Longer
+// walks touch more pages at once than it tracks, and 1080p frames ran at a
+// third of the speed (kernel benchmark, 16 lines against 4).
 #include <immintrin.h>
 
 #include <cstddef>
@@ -22,7 +24,7 @@
 namespace {
 
 constexpr int kVectorBytes = 32;
-constexpr int kGroupLines = 16;
+constexpr int kGroupLines = 4;
 
 #define VANTRICE_INLINE inline __attribute__((always_inline))
 

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int kVectorBytes = 64;
-constexpr int kGroupLines = 16;
+constexpr int kGroupLines = 4;
 constexpr uint64_t kEvenBytes = 0x5555555555555555ull;
 
 #define VANTRICE_INLINE inline __attribute__((always_inline))

@@ -10,9 +10,12 @@
 // E = R(k-1) + 2R(k) + R(k+1) with R = Pa - Pb follow in a few adds, so
 // every line sum serves every k that uses it.
 //
-// Columns are walked for at most kGroupLines lines at a time, so that the
-// lines of a group stay in the first-level cache while the row is crossed,
-// and the 16-bit sums of one walk cannot overflow (64 x 510 < 2^15).
+// Columns are walked a few lines at a time (kGroupLines, at most 64 so that
+// the 16-bit sums of one walk cannot overflow: 64 x 510 < 2^15), and the
+// group then moves across the row: the next column reads the neighbouring
+// bytes of the same few lines, which the hardware prefetcher follows. Longer
+// walks touch more pages at once than it tracks, and 1080p frames ran at a
+// third of the speed (kernel benchmark, 16 lines against 4).
 #include <immintrin.h>
 
 #include <cstddef>
@@ -24,7 +27,7 @@
 namespace {
 
 constexpr int kVectorBytes = 16;
-constexpr int kGroupLines = 16;
+constexpr int kGroupLines = 4;
 
 #define VANTRICE_INLINE inline __attribute__((always_inline))
 

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Whole runs side by side on the same Y4M files: vantrice-run with vantrice,
+# vantrice-run with only the source, and ffmpeg's idet filter single-threaded.
+# Runs are interleaved round by round so that a change of machine load hits
+# all three alike; the median of each is reported with the ratios.
+#
+#   bench/compare_runs.sh [BUILD_DIR] [ROUNDS]
+#
+# BUILD_DIR (default build-bench) is used as it is when it holds vantrice-run
+# and libvantrice.so, else configured and built (Release). The clips are made
+# once with ffmpeg in BUILD_DIR/compare/: 600 frames at 720x480 and 150 at
+# 1920x1080, 4:2:2 (read as YUY2).
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(realpath -m "${1:-$root/build-bench}")
+rounds=${2:-7}
+run="$build/tools/run/vantrice-run"
+plugin="$build/plugin/libvantrice.so"
+
+for tool in ffmpeg awk sort; do
+  command -v "$tool" >/dev/null || { echo "compare_runs.sh: $tool not found (scripts/setup.sh installs it)" >&2; exit 1; }
+done
+if [[ ! -x $run || ! -f $plugin ]]; then
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVANTRICE_TESTS=OFF >/dev/null
+  cmake --build "$build" -j8 --target vantrice-run vantrice >/dev/null
+fi
+
+work="$build/compare"
+mkdir -p "$work"
+
+make_clip() {  # name size frames
+  local file="$work/$1.y4m"
+  if [[ ! -s $file ]]; then
+    ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=$2:rate=30000/1001" -frames:v "$3" \
+      -pix_fmt yuv422p -f yuv4mpegpipe "$file"
+  fi
+  echo "$file"
+}
+
+# Seconds taken by one command, its output discarded.
+seconds() {
+  local start end
+  start=$(date +%s%N)
+  "$@" >/dev/null 2>&1 || { echo "compare_runs.sh: failed: $*" >&2; exit 1; }
+  end=$(date +%s%N)
+  awk -v ns=$((end - start)) 'BEGIN { printf "%.4f\n", ns / 1e9 }'
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+compare() {  # name size frames
+  local clip with_script source_script log
+  clip=$(make_clip "$@")
+  with_script="$work/$1-vantrice.avs"
+  source_script="$work/$1-source.avs"
+  log="$work/$1-vantrice.txt"
+  printf 'LoadPlugin("%s")\nY4MSource("%s")\nvantrice(param1="%s", param3=10)\n' "$plugin" "$clip" "$log" >"$with_script"
+  printf 'Y4MSource("%s")\n' "$clip" >"$source_script"
+
+  local -a t_with=() t_source=() t_idet=()
+  # One untimed round fills the page cache with the clip.
+  seconds "$run" -q "$source_script" >/dev/null
+  for ((r = 0; r < rounds; ++r)); do
+    rm -f "$log"
+    t_with+=("$(seconds "$run" -q "$with_script")")
+    t_source+=("$(seconds "$run" -q "$source_script")")
+    t_idet+=("$(seconds ffmpeg -nostdin -threads 1 -filter_threads 1 -i "$clip" -vf idet -f null -)")
+  done
+  local m_with m_source m_idet
+  m_with=$(printf '%s\n' "${t_with[@]}" | median)
+  m_source=$(printf '%s\n' "${t_source[@]}" | median)
+  m_idet=$(printf '%s\n' "${t_idet[@]}" | median)
+  awk -v name="$1 ($3 frames)" -v w="$m_with" -v s="$m_source" -v i="$m_idet" 'BEGIN {
+    printf "%s, median of '"$rounds"' interleaved rounds:\n", name
+    printf "  vantrice-run + vantrice  %8.3f s\n", w
+    printf "  vantrice-run source only %8.3f s\n", s
+    printf "  ffmpeg idet (1 thread)   %8.3f s\n", i
+    printf "  vantrice / idet          %8.2f\n", w / i
+    printf "  vantrice / source only   %8.2f\n", w / s
+  }'
+}
+
+compare sd 720x480 600
+compare hd 1920x1080 150
