@@ -43,7 +43,8 @@ TEST_P(UnopenableLogPathTest, NoErrorNoLineFramesUnchanged) {
     std::vector<std::string> names;
     for (const auto& e : fs::recursive_directory_iterator(dir)) names.push_back(fs::relative(e.path(), dir).string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"clip.y4m", "folder", "out.y4m", "process.stderr", "process.stdout",
+    EXPECT_EQ(names, (std::vector<std::string>{"clip.y4m", "folder", "out.y4m", "process.peak", "process.stderr",
+                                               "process.stdout",
                                                "script.avs"}));
 }
 

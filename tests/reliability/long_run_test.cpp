@@ -2,6 +2,7 @@
 // no memory is kept from one request to the next.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,15 @@ TEST(LongRunTest, HundredThousandRequestsLeakNoFrameNoClipNoReference) {
 // Through vantrice-run: ten times the requests need no more memory.
 TEST(LongRunTest, PeakMemoryOfHundredThousandRequestsIsThatOfTenThousand) {
     const std::string dir = FreshTestDir();
+#if defined(VANTRICE_SANITIZED)
+    // AddressSanitizer holds freed memory back for a while (256 MB by
+    // default), so peak memory grows with the number of frees until then.
+    // Without that hold-back the comparison means what it says; leaks are
+    // also its leak checker's to report, as a failed exit.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string saved = asan ? asan : "";
+    setenv("ASAN_OPTIONS", (saved + ":quarantine_size_mb=0:thread_local_quarantine_size_kb=0").c_str(), 1);
+#endif
     long peak_kb[2] = {0, 0};
     const int requests[2] = {kRequests / 10, kRequests};
     for (int i = 0; i < 2; ++i) {
@@ -84,11 +94,16 @@ TEST(LongRunTest, PeakMemoryOfHundredThousandRequestsIsThatOfTenThousand) {
         EXPECT_EQ(lines, size_t(requests[i]));
         peak_kb[i] = r.max_rss_kb;
     }
+#if defined(VANTRICE_SANITIZED)
+    setenv("ASAN_OPTIONS", saved.c_str(), 1);
+#endif
     RecordProperty("peak_rss_kb_10000", static_cast<int>(peak_kb[0]));
     RecordProperty("peak_rss_kb_100000", static_cast<int>(peak_kb[1]));
     // Slack for the allocator's own bookkeeping, not for anything per frame:
     // a leak of even 100 bytes a request would add 9 MB.
     EXPECT_LE(peak_kb[1], peak_kb[0] + 2048) << peak_kb[0] << " kB, then " << peak_kb[1] << " kB";
+    std::printf("peak memory: %ld kB for %d requests, %ld kB for %d\n", peak_kb[0], requests[0], peak_kb[1],
+                requests[1]);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +30,7 @@ namespace {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    setpgid(0, 0);  // its own group, so that a time-out ends its children too
     if (chdir(options.cwd.c_str()) != 0) _exit(126);
     const int in = open(options.stdin_path.c_str(), O_RDONLY);
     const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -56,8 +56,13 @@ RunningProcess StartProcess(const std::vector<std::string>& argv, const ProcessO
     p.out_path = options.cwd + "/" + name + ".stdout";
     p.err_path = options.cwd + "/" + name + ".stderr";
     p.timeout_seconds = options.timeout_seconds;
+    std::vector<std::string> command = argv;
+    if (options.measure_peak_memory) {
+        p.peak_memory_path = options.cwd + "/" + name + ".peak";
+        command.insert(command.begin(), {PEAK_MEMORY_PROBE, p.peak_memory_path});
+    }
     p.pid = fork();
-    if (p.pid == 0) ExecChild(argv, options, p.out_path, p.err_path);
+    if (p.pid == 0) ExecChild(command, options, p.out_path, p.err_path);
     return p;
 }
 
@@ -66,13 +71,12 @@ ProcessResult WaitProcess(const RunningProcess& process) {
     if (process.pid < 0) return r;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(process.timeout_seconds);
     int status = 0;
-    rusage usage{};
     for (;;) {
-        const pid_t done = wait4(process.pid, &status, WNOHANG, &usage);
+        const pid_t done = waitpid(process.pid, &status, WNOHANG);
         if (done == process.pid) break;
         if (std::chrono::steady_clock::now() > deadline) {
-            kill(process.pid, SIGKILL);
-            wait4(process.pid, &status, 0, &usage);
+            kill(-process.pid, SIGKILL);
+            waitpid(process.pid, &status, 0);
             r.timed_out = true;
             break;
         }
@@ -81,7 +85,7 @@ ProcessResult WaitProcess(const RunningProcess& process) {
     r.exited = !r.timed_out && WIFEXITED(status);
     r.code = r.exited ? WEXITSTATUS(status) : -1;
     r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    r.max_rss_kb = usage.ru_maxrss;
+    if (!process.peak_memory_path.empty()) r.max_rss_kb = std::atol(ReadFile(process.peak_memory_path).c_str());
     r.out = ReadFile(process.out_path);
     r.err = ReadFile(process.err_path);
     return r;

@@ -11,7 +11,7 @@ struct ProcessResult {
     int code = -1;          // exit code when exited
     int signal = 0;         // the signal that ended it, if any
     bool timed_out = false; // killed when the time limit passed
-    long max_rss_kb = 0;    // peak resident memory
+    long max_rss_kb = 0;    // peak resident memory, when measured
     std::string out;
     std::string err;
 };
@@ -21,6 +21,7 @@ struct ProcessOptions {
     std::string stdin_path = "/dev/null";
     int timeout_seconds = 60;
     long address_space_limit_mb = 0;      // 0: none
+    bool measure_peak_memory = false;     // through peak_memory_probe
 };
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options);
@@ -31,6 +32,7 @@ struct RunningProcess {
     int pid = -1;
     std::string out_path;
     std::string err_path;
+    std::string peak_memory_path;
     int timeout_seconds = 60;
 };
 RunningProcess StartProcess(const std::vector<std::string>& argv, const ProcessOptions& options,

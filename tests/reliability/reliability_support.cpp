@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 
 const char* const kRunPath = VANTRICE_RUN_PATH;
 const char* const kPluginPath = VANTRICE_PLUGIN_PATH;
@@ -63,32 +62,33 @@ std::vector<std::string> SplitLogLines(const std::string& log) {
 
 namespace {
 
-// An unsigned decimal right-aligned in exactly `width` characters: spaces,
-// then digits without a leading zero (0 itself is one digit).
-std::string FieldPattern(int width) {
-    std::string p = "(?:";
-    for (int digits = 1; digits <= width; ++digits) {
-        if (digits > 1) p += "|";
-        p += " {" + std::to_string(width - digits) + "}";
-        p += digits == 1 ? "[0-9]" : "[1-9][0-9]{" + std::to_string(digits - 1) + "}";
+// An unsigned decimal right-aligned in exactly `width` characters at `at`:
+// spaces, then digits without a leading zero (0 itself is one digit).
+bool IsField(const std::string& line, size_t at, size_t width) {
+    size_t i = at;
+    while (i < at + width && line[i] == ' ') ++i;
+    if (i == at + width) return false;  // no digit
+    if (line[i] == '0' && i + 1 < at + width) return false;
+    for (; i < at + width; ++i)
+        if (line[i] < '0' || line[i] > '9') return false;
+    return true;
+}
+
+// The frame number in 6 characters, then `scores` times a space and a
+// score in 8 characters.
+bool IsScoreLine(const std::string& line, size_t scores) {
+    if (line.size() != 6 + 9 * scores || !IsField(line, 0, 6)) return false;
+    for (size_t k = 0; k < scores; ++k) {
+        const size_t at = 6 + 9 * k;
+        if (line[at] != ' ' || !IsField(line, at + 1, 8)) return false;
     }
-    return p + ")";
-}
-
-const std::regex& TenScoreLine() {
-    static const std::regex r(FieldPattern(6) + "(?: " + FieldPattern(8) + "){10}");
-    return r;
-}
-
-const std::regex& OneScoreLine() {
-    static const std::regex r(FieldPattern(6) + " " + FieldPattern(8));
-    return r;
+    return true;
 }
 
 }  // namespace
 
 bool IsTenScoreLine(const std::string& line) {
-    return std::regex_match(line, TenScoreLine());
+    return IsScoreLine(line, 10);
 }
 
 bool LogIsWhole(const std::string& log, size_t& lines) {
@@ -96,7 +96,7 @@ bool LogIsWhole(const std::string& log, size_t& lines) {
     for (const std::string& l : SplitLogLines(log)) {
         if (l.size() < 2 || l.compare(l.size() - 2, 2, "\r\n") != 0) return false;
         const std::string body = l.substr(0, l.size() - 2);
-        if (!IsTenScoreLine(body) && !std::regex_match(body, OneScoreLine())) return false;
+        if (!IsScoreLine(body, 10) && !IsScoreLine(body, 1)) return false;
         ++lines;
     }
     return true;
@@ -110,5 +110,6 @@ ProcessResult RunVantrice(const std::vector<std::string>& args, const std::strin
     options.cwd = dir;
     options.stdin_path = stdin_path;
     options.address_space_limit_mb = address_space_limit_mb;
+    options.measure_peak_memory = true;
     return RunProcess(argv, options);
 }

@@ -24,7 +24,8 @@ size_t Frame422Bytes(int w, int h);
 std::vector<std::string> Y4MPayloads(const std::string& bytes, size_t frame_bytes);
 
 // True when every line of `log` is a whole selector-10 or single-score log
-// line ending in CR LF; `lines` gets their count. An empty log is whole.
+// line ending in CR LF, its frame number within six digits; `lines` gets
+// their count. An empty log is whole.
 bool LogIsWhole(const std::string& log, size_t& lines);
 
 // True when the line (without CR LF) is a well-formed selector-10 line.
