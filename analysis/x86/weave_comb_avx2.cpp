@@ -85,8 +85,7 @@ VANTRICE_INLINE void Step(const uint8_t* a, const uint8_t* b, bool high, const R
 // Two steps per turn, so that the rolling state changes registers by renaming
 // instead of by moves.
 VANTRICE_INLINE void WalkColumn(const uint8_t* a, const uint8_t* b, ptrdiff_t field_pitch, int steps, bool high,
-                                bool thresholded, __m256i threshold, int first_lane, __m256i& sum_ab,
-                                __m256i& sum_ba) {
+                                bool thresholded, __m256i threshold, int first_lane, __m256i& sum_ab16, __m256i& sum_ba16) {
     Rolling even, odd;
     {
         const __m256i a0 = Luma(a, high), a1 = Luma(a + field_pitch, high);
@@ -114,8 +113,8 @@ VANTRICE_INLINE void WalkColumn(const uint8_t* a, const uint8_t* b, ptrdiff_t fi
         ab = _mm256_and_si256(ab, keep);
         ba = _mm256_and_si256(ba, keep);
     }
-    sum_ab = Widened(sum_ab, ab);
-    sum_ba = Widened(sum_ba, ba);
+    sum_ab16 = _mm256_add_epi16(sum_ab16, ab);
+    sum_ba16 = _mm256_add_epi16(sum_ba16, ba);
 }
 
 VANTRICE_INLINE int64_t LaneTotal(__m256i v) {
@@ -124,16 +123,31 @@ VANTRICE_INLINE int64_t LaneTotal(__m256i v) {
     return lanes[0] + lanes[1] + lanes[2] + lanes[3];
 }
 
-// One group of lines across the whole row.
+// One group of lines across the whole row. The walks' 16-bit sums are
+// gathered for kWalksPerWiden walks (each adds at most kGroupLines x 510 to
+// a lane) before they are widened.
+constexpr int kWalksPerWiden = 64 / kGroupLines;
+
 VANTRICE_INLINE void WalkGroup(const uint8_t* a, const uint8_t* b, ptrdiff_t field_pitch, int steps,
                                int full_columns, int tail_offset, int tail_first_lane, bool thresholded,
                                __m256i threshold, __m256i& sum_ab, __m256i& sum_ba) {
-    for (int c = 0; c < full_columns; ++c)
+    __m256i ab16 = _mm256_setzero_si256(), ba16 = _mm256_setzero_si256();
+    int walks = 0;
+    for (int c = 0; c < full_columns; ++c) {
         WalkColumn(a + c * kVectorBytes, b + c * kVectorBytes, field_pitch, steps, false, thresholded, threshold, 0,
-                   sum_ab, sum_ba);
+                   ab16, ba16);
+        if (++walks == kWalksPerWiden) {
+            sum_ab = Widened(sum_ab, ab16);
+            sum_ba = Widened(sum_ba, ba16);
+            ab16 = ba16 = _mm256_setzero_si256();
+            walks = 0;
+        }
+    }
     if (tail_offset >= 0)
         WalkColumn(a + tail_offset, b + tail_offset, field_pitch, steps, true, thresholded, threshold,
-                   tail_first_lane, sum_ab, sum_ba);
+                   tail_first_lane, ab16, ba16);
+    sum_ab = Widened(sum_ab, ab16);
+    sum_ba = Widened(sum_ba, ba16);
 }
 
 }  // namespace

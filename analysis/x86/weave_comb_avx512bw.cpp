@@ -80,8 +80,7 @@ VANTRICE_INLINE void Step(const uint8_t* a, const uint8_t* b, __mmask64 even_byt
 // first scored line k. Two steps per turn, so that the rolling state changes
 // registers by renaming instead of by moves.
 VANTRICE_INLINE void WalkColumn(const uint8_t* a, const uint8_t* b, ptrdiff_t field_pitch, int steps,
-                                __mmask64 even_bytes, ptrdiff_t ahead, bool thresholded, __m512i threshold, __m512i& sum_ab,
-                                __m512i& sum_ba) {
+                                __mmask64 even_bytes, ptrdiff_t ahead, bool thresholded, __m512i threshold, __m512i& sum_ab16, __m512i& sum_ba16) {
     Rolling even, odd;
     {
         const __m512i a0 = Luma(a, even_bytes), a1 = Luma(a + field_pitch, even_bytes);
@@ -103,19 +102,36 @@ VANTRICE_INLINE void WalkColumn(const uint8_t* a, const uint8_t* b, ptrdiff_t fi
         Step(a + field_pitch, b + field_pitch, even_bytes, ahead, odd, even, thresholded, threshold, ab, ba);
     }
     if (s < steps) Step(a, b, even_bytes, ahead, even, odd, thresholded, threshold, ab, ba);
-    sum_ab = Widened(sum_ab, ab);
-    sum_ba = Widened(sum_ba, ba);
+    sum_ab16 = _mm512_add_epi16(sum_ab16, ab);
+    sum_ba16 = _mm512_add_epi16(sum_ba16, ba);
 }
+
+// One group of lines across the whole row. The walks' 16-bit sums are
+// gathered for kWalksPerWiden walks (each adds at most kGroupLines x 510 to
+// a lane) before they are widened. Each walk prefetches the next column's
+// bytes of its lines.
+constexpr int kWalksPerWiden = 64 / kGroupLines;
 
 VANTRICE_INLINE void WalkGroup(const uint8_t* a, const uint8_t* b, ptrdiff_t field_pitch, int steps, int columns,
                                __mmask64 last_even_bytes, bool thresholded, __m512i threshold, __m512i& sum_ab,
                                __m512i& sum_ba) {
-    for (int c = 0; c < columns - 1; ++c)
+    __m512i ab16 = _mm512_setzero_si512(), ba16 = _mm512_setzero_si512();
+    int walks = 0;
+    for (int c = 0; c < columns - 1; ++c) {
         WalkColumn(a + c * kVectorBytes, b + c * kVectorBytes, field_pitch, steps, kEvenBytes, kVectorBytes,
-                   thresholded, threshold, sum_ab, sum_ba);
+                   thresholded, threshold, ab16, ba16);
+        if (++walks == kWalksPerWiden) {
+            sum_ab = Widened(sum_ab, ab16);
+            sum_ba = Widened(sum_ba, ba16);
+            ab16 = ba16 = _mm512_setzero_si512();
+            walks = 0;
+        }
+    }
     const int c = columns - 1;
     WalkColumn(a + c * kVectorBytes, b + c * kVectorBytes, field_pitch, steps, last_even_bytes, 0, thresholded,
-               threshold, sum_ab, sum_ba);
+               threshold, ab16, ba16);
+    sum_ab = Widened(sum_ab, ab16);
+    sum_ba = Widened(sum_ba, ba16);
 }
 
 }  // namespace

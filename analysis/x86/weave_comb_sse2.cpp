@@ -58,8 +58,7 @@ VANTRICE_INLINE __m128i Widened(__m128i sum64, __m128i sum16) {
 // Scores `steps` lines of one column; a and b address field line k - 1 of the
 // first scored line k. Lanes below first_lane were counted by another column.
 VANTRICE_INLINE void WalkColumn(const uint8_t* a, const uint8_t* b, ptrdiff_t field_pitch, int steps, bool high,
-                                bool thresholded, __m128i threshold, int first_lane, __m128i& sum_ab,
-                                __m128i& sum_ba) {
+                                bool thresholded, __m128i threshold, int first_lane, __m128i& sum_ab16, __m128i& sum_ba16) {
     const __m128i a0 = Luma(a, high), a1 = Luma(a + field_pitch, high);
     const __m128i b0 = Luma(b, high), b1 = Luma(b + field_pitch, high);
     __m128i a_last = Luma(a + 2 * field_pitch, high);
@@ -101,8 +100,8 @@ VANTRICE_INLINE void WalkColumn(const uint8_t* a, const uint8_t* b, ptrdiff_t fi
         ab = _mm_and_si128(ab, keep);
         ba = _mm_and_si128(ba, keep);
     }
-    sum_ab = Widened(sum_ab, ab);
-    sum_ba = Widened(sum_ba, ba);
+    sum_ab16 = _mm_add_epi16(sum_ab16, ab);
+    sum_ba16 = _mm_add_epi16(sum_ba16, ba);
 }
 
 VANTRICE_INLINE int64_t LaneTotal(__m128i v) {
@@ -111,16 +110,31 @@ VANTRICE_INLINE int64_t LaneTotal(__m128i v) {
     return lanes[0] + lanes[1];
 }
 
-// One group of lines across the whole row.
+// One group of lines across the whole row. The walks' 16-bit sums are
+// gathered for kWalksPerWiden walks (each adds at most kGroupLines x 510 to
+// a lane) before they are widened.
+constexpr int kWalksPerWiden = 64 / kGroupLines;
+
 VANTRICE_INLINE void WalkGroup(const uint8_t* a, const uint8_t* b, ptrdiff_t field_pitch, int steps,
                                int full_columns, int tail_offset, int tail_first_lane, bool thresholded,
                                __m128i threshold, __m128i& sum_ab, __m128i& sum_ba) {
-    for (int c = 0; c < full_columns; ++c)
+    __m128i ab16 = _mm_setzero_si128(), ba16 = _mm_setzero_si128();
+    int walks = 0;
+    for (int c = 0; c < full_columns; ++c) {
         WalkColumn(a + c * kVectorBytes, b + c * kVectorBytes, field_pitch, steps, false, thresholded, threshold, 0,
-                   sum_ab, sum_ba);
+                   ab16, ba16);
+        if (++walks == kWalksPerWiden) {
+            sum_ab = Widened(sum_ab, ab16);
+            sum_ba = Widened(sum_ba, ba16);
+            ab16 = ba16 = _mm_setzero_si128();
+            walks = 0;
+        }
+    }
     if (tail_offset >= 0)
         WalkColumn(a + tail_offset, b + tail_offset, field_pitch, steps, true, thresholded, threshold,
-                   tail_first_lane, sum_ab, sum_ba);
+                   tail_first_lane, ab16, ba16);
+    sum_ab = Widened(sum_ab, ab16);
+    sum_ba = Widened(sum_ba, ba16);
 }
 
 }  // namespace
