@@ -6,6 +6,10 @@
 #include <atomic>
 #include <initializer_list>
 
+#if defined(__i386__) || defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
 #include "analysis/weave_comb.h"
 #include "analysis/weave_comb_kernels.h"
 
@@ -57,21 +61,47 @@ const char* WeaveCombLevelName(WeaveCombLevel level) {
     return "unknown";
 }
 
+#if VANTRICE_X86
+namespace {
+
+// The state components the operating system saves (XCR0): wider registers
+// are usable only when it saves them on a context switch.
+unsigned SavedRegisterState() {
+    unsigned eax = 0, edx = 0;
+    __asm__ volatile("xgetbv" : "=a"(eax), "=d"(edx) : "c"(0));
+    return eax;
+}
+
+// CPUID read directly: GCC's __builtin_cpu_supports would link libgcc's
+// load-time constructor into the plugin.
+bool X86Has(WeaveCombLevel level) {
+    unsigned eax, ebx, ecx, edx;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
+    const bool sse2 = edx & (1u << 26);
+    if (level == WeaveCombLevel::kSse2) return sse2;
+    const bool osxsave = ecx & (1u << 27), avx = ecx & (1u << 28);
+    if (!sse2 || !osxsave || !avx) return false;
+    const unsigned saved = SavedRegisterState();
+    const unsigned ymm_state = 0x6, zmm_state = 0xE0;  // SSE|AVX; opmask|ZMM0-15 high|ZMM16-31
+    if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
+    const bool avx2 = ebx & (1u << 5), avx512f = ebx & (1u << 16), avx512bw = ebx & (1u << 30);
+    const bool ymm = (saved & ymm_state) == ymm_state;
+    if (level == WeaveCombLevel::kAvx2) return avx2 && ymm;
+    if (level == WeaveCombLevel::kAvx512bw)
+        return avx512f && avx512bw && ymm && (saved & zmm_state) == zmm_state;
+    return false;
+}
+
+}  // namespace
+#endif
+
 bool WeaveCombCpuHas(WeaveCombLevel level) {
     if (level == WeaveCombLevel::kPlain) return true;
 #if VANTRICE_X86
-    // GCC's checks include the operating system's support for the wider
-    // registers (XGETBV), not only CPUID.
-    __builtin_cpu_init();
-    switch (level) {
-        case WeaveCombLevel::kSse2: return __builtin_cpu_supports("sse2");
-        case WeaveCombLevel::kAvx2: return __builtin_cpu_supports("avx2");
-        case WeaveCombLevel::kAvx512bw:
-            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-        default: break;
-    }
-#endif
+    return X86Has(level);
+#else
     return false;
+#endif
 }
 
 WeaveCombLevel WeaveCombBestLevel() {
