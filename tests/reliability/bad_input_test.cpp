@@ -67,6 +67,7 @@ struct BadCase {
     std::string script;
     int code;
     std::string message;            // found in standard error
+    std::string stdin_path = "/dev/null";
 };
 
 void PrintTo(const BadCase& c, std::ostream* os) {
@@ -85,6 +86,12 @@ std::string Logged(const std::string& source) {
 
 std::string Y4M(const std::string& file) {
     return Logged("Y4MSource(\"" + file + "\")");
+}
+
+std::string Repeat(const std::string& text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
 }
 
 const std::string kPulldown = "PulldownSource(frames=4, width=16, height=8)\n";
@@ -154,6 +161,12 @@ std::vector<BadCase> Cases() {
         {"positional_after_named", {"SCRIPT"}, "PulldownSource(frames=4, 16)\n", 1,
          run + "1: PulldownSource: a positional argument cannot follow a named one"},
         {"last_before_any_clip", {"SCRIPT"}, "last\n", 1, run + "1: last is not defined yet"},
+        // Deep enough to exhaust the stack of a recursive parser, evaluator
+        // or destructor, were the depth not limited.
+        {"calls_nested_deeply", {"SCRIPT"}, Repeat("PulldownSource(", 100000) + "\n", 1,
+         run + "1: calls are nested too deeply"},
+        {"calls_chained_deeply", {"SCRIPT"}, "PulldownSource()" + Repeat(".Crop(0, 0, 0, 0)", 100000) + "\n", 1,
+         run + "1: calls are nested too deeply"},
         // Unknown functions.
         {"unknown_bare_name", {"SCRIPT"}, kPulldown + "Frobnicate\n", 1,
          run + "2: 'Frobnicate' is neither a variable nor a function"},
@@ -196,8 +209,16 @@ std::vector<BadCase> Cases() {
         {"plugin_is_empty", {"SCRIPT"}, "LoadPlugin(\"./empty.so\")\n", 1, run + "1: cannot load plugin \"./empty.so\""},
         {"plugin_cut_short", {"SCRIPT"}, "LoadPlugin(\"./cut_plugin.so\")\n", 1,
          run + "1: cannot load plugin \"./cut_plugin.so\": the file is cut short (not a whole library)"},
+        {"plugin_is_a_program", {"SCRIPT"}, std::string("LoadPlugin(\"") + kRunPath + "\")\n", 1,
+         run + "1: cannot load plugin \"" + kRunPath + "\""},
+        {"plugin_path_empty", {"SCRIPT"}, "LoadPlugin(\"\")\n", 1,
+         run + "1: plugin \"\" has no entry point AvisynthPluginInit"},
         {"plugin_without_entry_point", {"SCRIPT"}, std::string("LoadPlugin(\"") + NO_ENTRY_POINT_LIBRARY + "\")\n", 1,
          run + "1: plugin \"" + NO_ENTRY_POINT_LIBRARY + "\" has no entry point AvisynthPluginInit"},
+        // Standard input and output.
+        {"standard_input_is_a_folder", {"SCRIPT"}, Y4M("-"), 1, run + "2: Y4MSource: cannot read standard input", "."},
+        {"output_device_full", {"-o", "/dev/full", "SCRIPT"}, Logged(kPulldown), 1,
+         "vantrice-run: cannot write the output: No space left on device"},
         // Usage.
         {"inline_without_text", {"-e"}, "", 2, "vantrice-run: -e needs a value"},
         {"start_beyond_int", {"--start", "99999999999", "SCRIPT"}, kPulldown, 2,
@@ -218,7 +239,7 @@ TEST_P(BadInputTest, EndsWithCodeAndMessageAndNoPartialLogLine) {
     for (std::string& a : args)
         if (a == "SCRIPT") a = "script.avs";
 
-    const ProcessResult r = RunVantrice(args, dir);
+    const ProcessResult r = RunVantrice(args, dir, 0, c.stdin_path);
     ASSERT_FALSE(r.timed_out) << "hangs";
     ASSERT_TRUE(r.exited) << "ended by signal " << r.signal << "\n" << r.err;
     EXPECT_EQ(r.code, c.code) << r.err;

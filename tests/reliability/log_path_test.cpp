@@ -1,4 +1,5 @@
-// A log path that cannot be opened is passed over: the run succeeds, no
+// A log path that cannot be opened, or written, is passed over: the run
+// succeeds, no
 // line and no file appear anywhere, and the frames pass unchanged.
 #include <gtest/gtest.h>
 
@@ -18,9 +19,11 @@ struct LogPathCase {
     const char* log_path;
 };
 
-class UnopenableLogPathTest : public ::testing::TestWithParam<LogPathCase> {};
+const std::string kLongName(5000, 'n');  // beyond any file name and path limit
 
-TEST_P(UnopenableLogPathTest, NoErrorNoLineFramesUnchanged) {
+class UnwritableLogPathTest : public ::testing::TestWithParam<LogPathCase> {};
+
+TEST_P(UnwritableLogPathTest, NoErrorNoLineFramesUnchanged) {
     const std::string dir = FreshTestDir();
     const size_t frame = Frame422Bytes(8, 4);
     const std::string clip = MakeY4M("YUV4MPEG2 W8 H4 F25:1 C422", 5, frame);
@@ -48,12 +51,14 @@ TEST_P(UnopenableLogPathTest, NoErrorNoLineFramesUnchanged) {
                                                "script.avs"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, UnopenableLogPathTest,
+INSTANTIATE_TEST_SUITE_P(Paths, UnwritableLogPathTest,
                          ::testing::Values(LogPathCase{"folder", "folder"},
                                            LogPathCase{"folder_with_slash", "folder/"},
                                            LogPathCase{"in_missing_folder", "missing/comb.txt"},
                                            LogPathCase{"under_a_file", "clip.y4m/comb.txt"},
-                                           LogPathCase{"empty", ""}),
+                                           LogPathCase{"empty", ""},
+                                           LogPathCase{"device_full", "/dev/full"},
+                                           LogPathCase{"name_too_long", kLongName.c_str()}),
                          [](const ::testing::TestParamInfo<LogPathCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
