@@ -24,7 +24,7 @@
 namespace {
 
 constexpr int kVectorBytes = 32;
-constexpr int kGroupLines = 4;
+constexpr int kGroupLines = 4;  // even: the walk takes two lines per turn
 
 #define VANTRICE_INLINE inline __attribute__((always_inline))
 
@@ -101,12 +101,21 @@ VANTRICE_INLINE void WalkColumn(const uint8_t* a, const uint8_t* b, ptrdiff_t fi
     __m256i ab = _mm256_setzero_si256(), ba = _mm256_setzero_si256();
     a += 3 * field_pitch;
     b += 3 * field_pitch;
-    int s = 0;
-    for (; s + 2 <= steps; s += 2, a += 2 * field_pitch, b += 2 * field_pitch) {
-        Step(a, b, high, even, odd, thresholded, threshold, ab, ba);
-        Step(a + field_pitch, b + field_pitch, high, odd, even, thresholded, threshold, ab, ba);
+    if (steps == kGroupLines) {
+        // The common case, written out: straight-line code needs no moves
+        // to carry the state round a loop.
+        for (int s = 0; s < kGroupLines; s += 2, a += 2 * field_pitch, b += 2 * field_pitch) {
+            Step(a, b, high, even, odd, thresholded, threshold, ab, ba);
+            Step(a + field_pitch, b + field_pitch, high, odd, even, thresholded, threshold, ab, ba);
+        }
+    } else {
+        int s = 0;
+        for (; s + 2 <= steps; s += 2, a += 2 * field_pitch, b += 2 * field_pitch) {
+            Step(a, b, high, even, odd, thresholded, threshold, ab, ba);
+            Step(a + field_pitch, b + field_pitch, high, odd, even, thresholded, threshold, ab, ba);
+        }
+        if (s < steps) Step(a, b, high, even, odd, thresholded, threshold, ab, ba);
     }
-    if (s < steps) Step(a, b, high, even, odd, thresholded, threshold, ab, ba);
     if (first_lane > 0) {
         const __m256i lane = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
         const __m256i keep = _mm256_cmpgt_epi16(lane, _mm256_set1_epi16(static_cast<short>(first_lane - 1)));

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr int kVectorBytes = 64;
-constexpr int kGroupLines = 4;
+constexpr int kGroupLines = 4;  // even: the walk takes two lines per turn
 constexpr uint64_t kEvenBytes = 0x5555555555555555ull;
 
 #define VANTRICE_INLINE inline __attribute__((always_inline))
@@ -96,12 +96,21 @@ VANTRICE_INLINE void WalkColumn(const uint8_t* a, const uint8_t* b, ptrdiff_t fi
     __m512i ab = _mm512_setzero_si512(), ba = _mm512_setzero_si512();
     a += 3 * field_pitch;
     b += 3 * field_pitch;
-    int s = 0;
-    for (; s + 2 <= steps; s += 2, a += 2 * field_pitch, b += 2 * field_pitch) {
-        Step(a, b, even_bytes, ahead, even, odd, thresholded, threshold, ab, ba);
-        Step(a + field_pitch, b + field_pitch, even_bytes, ahead, odd, even, thresholded, threshold, ab, ba);
+    if (steps == kGroupLines) {
+        // The common case, written out: straight-line code needs no moves
+        // to carry the state round a loop.
+        for (int s = 0; s < kGroupLines; s += 2, a += 2 * field_pitch, b += 2 * field_pitch) {
+            Step(a, b, even_bytes, ahead, even, odd, thresholded, threshold, ab, ba);
+            Step(a + field_pitch, b + field_pitch, even_bytes, ahead, odd, even, thresholded, threshold, ab, ba);
+        }
+    } else {
+        int s = 0;
+        for (; s + 2 <= steps; s += 2, a += 2 * field_pitch, b += 2 * field_pitch) {
+            Step(a, b, even_bytes, ahead, even, odd, thresholded, threshold, ab, ba);
+            Step(a + field_pitch, b + field_pitch, even_bytes, ahead, odd, even, thresholded, threshold, ab, ba);
+        }
+        if (s < steps) Step(a, b, even_bytes, ahead, even, odd, thresholded, threshold, ab, ba);
     }
-    if (s < steps) Step(a, b, even_bytes, ahead, even, odd, thresholded, threshold, ab, ba);
     sum_ab16 = _mm512_add_epi16(sum_ab16, ab);
     sum_ba16 = _mm512_add_epi16(sum_ba16, ba);
 }
