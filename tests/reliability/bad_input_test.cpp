@@ -246,6 +246,11 @@ TEST_P(BadInputTest, EndsWithCodeAndMessageAndNoPartialLogLine) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << "standard error:\n" << r.err;
     EXPECT_EQ(r.err.rfind("vantrice-run: ", 0), 0u) << r.err;
     EXPECT_EQ(r.out, "");
+    // What the user sees, for the record of what each bad input gives.
+    const std::string said = r.err.substr(0, r.err.find('\n'));
+    RecordProperty("exit_code", r.code);
+    RecordProperty("message", said);
+    std::printf("%s: exit %d: %s\n", c.name, r.code, said.c_str());
     size_t lines = 0;
     if (fs::exists(dir + "/comb.txt")) {
         const std::string log = ReadFile(dir + "/comb.txt");
