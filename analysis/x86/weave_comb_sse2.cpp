@@ -4,11 +4,10 @@
 //
 // With S(j) = x[j-1] + 2x[j] + x[j+1] for a field x, the four differences of
 // line k are |E + Ub|, |E + Ua|, |E - Ua| and |E - Ub|, where
-// E = Ma - Mb = (Sa(k) + Sa(k+1)) - (Sb(k) + Sb(k+1)) and U = S(k+1) - S(k).
-// Walking down a column, each new field line adds one pair sum
-// P(j) = x[j] + x[j+1], from which U = P(k+1) - P(k-1) and
-// E = R(k-1) + 2R(k) + R(k+1) with R = Pa - Pb follow in a few adds, so
-// every line sum serves every k that uses it.
+// E = Ma - Mb = W(k) + W(k+1) with W = Sa - Sb, and U = S(k+1) - S(k).
+// Walking down a column, each new field line k + 2 gives the pair sum
+// P(k+1) = x[k+1] + x[k+2] and from it S(k+1) = P(k) + P(k+1): one add each,
+// so every line sum serves both lines k that use it.
 //
 // Columns are walked a few lines at a time (kGroupLines, at most 64 so that
 // the 16-bit sums of one walk cannot overflow: 64 x 510 < 2^15), and the
@@ -27,7 +26,7 @@
 namespace {
 
 constexpr int kVectorBytes = 16;
-constexpr int kGroupLines = 4;
+constexpr int kGroupLines = 4;  // even: the walk takes two lines per turn
 
 #define VANTRICE_INLINE inline __attribute__((always_inline))
 
@@ -55,44 +54,70 @@ VANTRICE_INLINE __m128i Widened(__m128i sum64, __m128i sum16) {
     return _mm_add_epi64(sum64, _mm_srli_epi64(pairs, 32));
 }
 
+// What a column walk carries from one line k to the next: raw line k + 1,
+// P(k) = x[k] + x[k+1] and S(k) = P(k-1) + P(k) of both fields, and
+// W(k) = Sa(k) - Sb(k).
+struct Rolling {
+    __m128i a_last, pa, sa, b_last, pb, sb, w;
+};
+
+// Scores line k from `in` (line k) and the new field lines k + 2 at a and b,
+// leaving line k + 1's state in `out`.
+VANTRICE_INLINE void Step(const uint8_t* a, const uint8_t* b, bool high, const Rolling& in, Rolling& out,
+                          bool thresholded, __m128i threshold, __m128i& ab, __m128i& ba) {
+    out.a_last = Luma(a, high);
+    out.b_last = Luma(b, high);
+    out.pa = _mm_add_epi16(in.a_last, out.a_last);
+    out.pb = _mm_add_epi16(in.b_last, out.b_last);
+    out.sa = _mm_add_epi16(in.pa, out.pa);
+    out.sb = _mm_add_epi16(in.pb, out.pb);
+    out.w = _mm_sub_epi16(out.sa, out.sb);
+    const __m128i ua = _mm_sub_epi16(out.sa, in.sa);
+    const __m128i ub = _mm_sub_epi16(out.sb, in.sb);
+    const __m128i e = _mm_add_epi16(in.w, out.w);
+    const __m128i d1 = Counted(Reduced(_mm_add_epi16(e, ub)), threshold, thresholded);
+    const __m128i d2 = Counted(Reduced(_mm_add_epi16(e, ua)), threshold, thresholded);
+    const __m128i d3 = Counted(Reduced(_mm_sub_epi16(e, ua)), threshold, thresholded);
+    const __m128i d4 = Counted(Reduced(_mm_sub_epi16(e, ub)), threshold, thresholded);
+    ab = _mm_add_epi16(ab, _mm_add_epi16(d1, d2));
+    ba = _mm_add_epi16(ba, _mm_add_epi16(d3, d4));
+}
+
 // Scores `steps` lines of one column; a and b address field line k - 1 of the
 // first scored line k. Lanes below first_lane were counted by another column.
+// Two steps per turn, so that the rolling state changes registers by renaming
+// instead of by moves.
 VANTRICE_INLINE void WalkColumn(const uint8_t* a, const uint8_t* b, ptrdiff_t field_pitch, int steps, bool high,
                                 bool thresholded, __m128i threshold, int first_lane, __m128i& sum_ab16, __m128i& sum_ba16) {
-    const __m128i a0 = Luma(a, high), a1 = Luma(a + field_pitch, high);
-    const __m128i b0 = Luma(b, high), b1 = Luma(b + field_pitch, high);
-    __m128i a_last = Luma(a + 2 * field_pitch, high);
-    __m128i b_last = Luma(b + 2 * field_pitch, high);
-    __m128i pa_prev = _mm_add_epi16(a0, a1), pa_cur = _mm_add_epi16(a1, a_last);
-    __m128i pb_prev = _mm_add_epi16(b0, b1), pb_cur = _mm_add_epi16(b1, b_last);
-    __m128i r_cur = _mm_sub_epi16(pa_cur, pb_cur);
-    __m128i t_prev = _mm_add_epi16(_mm_sub_epi16(pa_prev, pb_prev), r_cur);
+    Rolling even, odd;
+    {
+        const __m128i a0 = Luma(a, high), a1 = Luma(a + field_pitch, high);
+        const __m128i b0 = Luma(b, high), b1 = Luma(b + field_pitch, high);
+        even.a_last = Luma(a + 2 * field_pitch, high);
+        even.b_last = Luma(b + 2 * field_pitch, high);
+        even.pa = _mm_add_epi16(a1, even.a_last);
+        even.pb = _mm_add_epi16(b1, even.b_last);
+        even.sa = _mm_add_epi16(_mm_add_epi16(a0, a1), even.pa);
+        even.sb = _mm_add_epi16(_mm_add_epi16(b0, b1), even.pb);
+        even.w = _mm_sub_epi16(even.sa, even.sb);
+    }
     __m128i ab = _mm_setzero_si128(), ba = _mm_setzero_si128();
     a += 3 * field_pitch;
     b += 3 * field_pitch;
-    for (int s = 0; s < steps; ++s, a += field_pitch, b += field_pitch) {
-        const __m128i a_new = Luma(a, high), b_new = Luma(b, high);
-        const __m128i pa_next = _mm_add_epi16(a_last, a_new);
-        const __m128i pb_next = _mm_add_epi16(b_last, b_new);
-        const __m128i ua = _mm_sub_epi16(pa_next, pa_prev);
-        const __m128i ub = _mm_sub_epi16(pb_next, pb_prev);
-        const __m128i r_next = _mm_sub_epi16(pa_next, pb_next);
-        const __m128i t_cur = _mm_add_epi16(r_cur, r_next);
-        const __m128i e = _mm_add_epi16(t_prev, t_cur);
-        const __m128i d1 = Counted(Reduced(_mm_add_epi16(e, ub)), threshold, thresholded);
-        const __m128i d2 = Counted(Reduced(_mm_add_epi16(e, ua)), threshold, thresholded);
-        const __m128i d3 = Counted(Reduced(_mm_sub_epi16(e, ua)), threshold, thresholded);
-        const __m128i d4 = Counted(Reduced(_mm_sub_epi16(e, ub)), threshold, thresholded);
-        ab = _mm_add_epi16(ab, _mm_add_epi16(d1, d2));
-        ba = _mm_add_epi16(ba, _mm_add_epi16(d3, d4));
-        a_last = a_new;
-        b_last = b_new;
-        pa_prev = pa_cur;
-        pa_cur = pa_next;
-        pb_prev = pb_cur;
-        pb_cur = pb_next;
-        r_cur = r_next;
-        t_prev = t_cur;
+    if (steps == kGroupLines) {
+        // The common case, written out: straight-line code needs no moves
+        // to carry the state round a loop.
+        for (int s = 0; s < kGroupLines; s += 2, a += 2 * field_pitch, b += 2 * field_pitch) {
+            Step(a, b, high, even, odd, thresholded, threshold, ab, ba);
+            Step(a + field_pitch, b + field_pitch, high, odd, even, thresholded, threshold, ab, ba);
+        }
+    } else {
+        int s = 0;
+        for (; s + 2 <= steps; s += 2, a += 2 * field_pitch, b += 2 * field_pitch) {
+            Step(a, b, high, even, odd, thresholded, threshold, ab, ba);
+            Step(a + field_pitch, b + field_pitch, high, odd, even, thresholded, threshold, ab, ba);
+        }
+        if (s < steps) Step(a, b, high, even, odd, thresholded, threshold, ab, ba);
     }
     if (first_lane > 0) {
         const __m128i lane = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
