@@ -45,8 +45,7 @@ void ResolveAndRun(int& score_ab, int& score_ba, const uint8_t* field_a, const u
     // Keep a level forced meanwhile by another thread.
     Kernel expected = &ResolveAndRun;
     g_kernel.compare_exchange_strong(expected, best, std::memory_order_relaxed);
-    g_kernel.load(std::memory_order_relaxed)(score_ab, score_ba, field_a, field_b, row_size, height, pitch,
-                                             threshold);
+    g_kernel.load(std::memory_order_relaxed)(score_ab, score_ba, field_a, field_b, row_size, height, pitch, threshold);
 }
 
 }  // namespace
@@ -87,8 +86,7 @@ bool X86Has(WeaveCombLevel level) {
     const bool avx2 = ebx & (1u << 5), avx512f = ebx & (1u << 16), avx512bw = ebx & (1u << 30);
     const bool ymm = (saved & ymm_state) == ymm_state;
     if (level == WeaveCombLevel::kAvx2) return avx2 && ymm;
-    if (level == WeaveCombLevel::kAvx512bw)
-        return avx512f && avx512bw && ymm && (saved & zmm_state) == zmm_state;
+    if (level == WeaveCombLevel::kAvx512bw) return avx512f && avx512bw && ymm && (saved & zmm_state) == zmm_state;
     return false;
 }
 

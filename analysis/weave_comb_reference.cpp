@@ -16,8 +16,8 @@ int Counted(int diff, int threshold) {
 
 }  // namespace
 
-void WeaveCombReference(int& score_ab, int& score_ba, const uint8_t* field_a, const uint8_t* field_b,
-                        int row_size, int height, int pitch, int threshold) {
+void WeaveCombReference(int& score_ab, int& score_ba, const uint8_t* field_a, const uint8_t* field_b, int row_size,
+                        int height, int pitch, int threshold) {
     // 64-bit sums: frames beyond 8K would overflow 32 bits; below that the
     // result is the same as with 32-bit sums.
     int64_t sum_ab = 0;

@@ -56,8 +56,7 @@ void Request(const FramePair& f, int threshold, int* scores) {
     const uint8_t* nb = nt + f.pitch;
     const uint8_t* pairs[5][2] = {{ct, cb}, {ct, nb}, {nt, cb}, {ct, nt}, {cb, nb}};
     for (int i = 0; i < 5; ++i)
-        WeaveComb(scores[2 * i], scores[2 * i + 1], pairs[i][0], pairs[i][1], f.row_size, f.height, f.pitch,
-                  threshold);
+        WeaveComb(scores[2 * i], scores[2 * i + 1], pairs[i][0], pairs[i][1], f.row_size, f.height, f.pitch, threshold);
 }
 
 void BM_FiveCalls(benchmark::State& state, WeaveCombLevel level) {

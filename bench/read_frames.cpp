@@ -32,9 +32,10 @@ __attribute__((target("avx2"))) uint64_t SumAvx2(const uint8_t* bytes, size_t si
     const __m256i zero = _mm256_setzero_si256();
     size_t i = 0;
     for (; i + 64 <= size; i += 64) {
-        s0 = _mm256_add_epi64(s0, _mm256_sad_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i)), zero));
-        s1 = _mm256_add_epi64(s1,
-                              _mm256_sad_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i + 32)), zero));
+        s0 = _mm256_add_epi64(s0,
+                              _mm256_sad_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i)), zero));
+        s1 = _mm256_add_epi64(
+            s1, _mm256_sad_epu8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i + 32)), zero));
     }
     uint64_t lanes[4];
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), _mm256_add_epi64(s0, s1));
@@ -45,7 +46,8 @@ uint64_t SumSse2(const uint8_t* bytes, size_t size) {
     __m128i s = _mm_setzero_si128();
     size_t i = 0;
     for (; i + 16 <= size; i += 16)
-        s = _mm_add_epi64(s, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)), _mm_setzero_si128()));
+        s = _mm_add_epi64(
+            s, _mm_sad_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i)), _mm_setzero_si128()));
     uint64_t lanes[2];
     _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), s);
     return lanes[0] + lanes[1] + SumTail(bytes, i, size);

@@ -85,7 +85,8 @@ VANTRICE_INLINE void Step(const uint8_t* a, const uint8_t* b, bool high, const R
 // Two steps per turn, so that the rolling state changes registers by renaming
 // instead of by moves.
 VANTRICE_INLINE void WalkColumn(const uint8_t* a, const uint8_t* b, ptrdiff_t field_pitch, int steps, bool high,
-                                bool thresholded, __m256i threshold, int first_lane, __m256i& sum_ab16, __m256i& sum_ba16) {
+                                bool thresholded, __m256i threshold, int first_lane, __m256i& sum_ab16,
+                                __m256i& sum_ba16) {
     Rolling even, odd;
     {
         const __m256i a0 = Luma(a, high), a1 = Luma(a + field_pitch, high);
@@ -137,9 +138,9 @@ VANTRICE_INLINE int64_t LaneTotal(__m256i v) {
 // a lane) before they are widened.
 constexpr int kWalksPerWiden = 64 / kGroupLines;
 
-VANTRICE_INLINE void WalkGroup(const uint8_t* a, const uint8_t* b, ptrdiff_t field_pitch, int steps,
-                               int full_columns, int tail_offset, int tail_first_lane, bool thresholded,
-                               __m256i threshold, __m256i& sum_ab, __m256i& sum_ba) {
+VANTRICE_INLINE void WalkGroup(const uint8_t* a, const uint8_t* b, ptrdiff_t field_pitch, int steps, int full_columns,
+                               int tail_offset, int tail_first_lane, bool thresholded, __m256i threshold,
+                               __m256i& sum_ab, __m256i& sum_ba) {
     __m256i ab16 = _mm256_setzero_si256(), ba16 = _mm256_setzero_si256();
     int walks = 0;
     for (int c = 0; c < full_columns; ++c) {
@@ -153,8 +154,8 @@ VANTRICE_INLINE void WalkGroup(const uint8_t* a, const uint8_t* b, ptrdiff_t fie
         }
     }
     if (tail_offset >= 0)
-        WalkColumn(a + tail_offset, b + tail_offset, field_pitch, steps, true, thresholded, threshold,
-                   tail_first_lane, ab16, ba16);
+        WalkColumn(a + tail_offset, b + tail_offset, field_pitch, steps, true, thresholded, threshold, tail_first_lane,
+                   ab16, ba16);
     sum_ab = Widened(sum_ab, ab16);
     sum_ba = Widened(sum_ba, ba16);
 }
@@ -193,7 +194,8 @@ void WeaveCombAvx2(int& score_ab, int& score_ba, const uint8_t* field_a, const u
         const uint8_t* a = field_a + (k - 1) * field_pitch;
         const uint8_t* b = field_b + (k - 1) * field_pitch;
         if (thresholded)
-            WalkGroup(a, b, field_pitch, steps, full_columns, tail_offset, tail_first_lane, true, limit, sum_ab, sum_ba);
+            WalkGroup(a, b, field_pitch, steps, full_columns, tail_offset, tail_first_lane, true, limit, sum_ab,
+                      sum_ba);
         else
             WalkGroup(a, b, field_pitch, steps, full_columns, tail_offset, tail_first_lane, false, limit, sum_ab,
                       sum_ba);

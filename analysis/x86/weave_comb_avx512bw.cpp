@@ -18,9 +18,7 @@ constexpr uint64_t kEvenBytes = 0x5555555555555555ull;
 
 #define VANTRICE_INLINE inline __attribute__((always_inline))
 
-VANTRICE_INLINE __m512i Luma(const uint8_t* p, __mmask64 even_bytes) {
-    return _mm512_maskz_loadu_epi8(even_bytes, p);
-}
+VANTRICE_INLINE __m512i Luma(const uint8_t* p, __mmask64 even_bytes) { return _mm512_maskz_loadu_epi8(even_bytes, p); }
 
 // (|diff| + 4) / 8: pmulhrsw by 2^12 is ((x >> 2) + 1) >> 1, the same.
 VANTRICE_INLINE __m512i Reduced(__m512i diff) {
@@ -80,7 +78,8 @@ VANTRICE_INLINE void Step(const uint8_t* a, const uint8_t* b, __mmask64 even_byt
 // first scored line k. Two steps per turn, so that the rolling state changes
 // registers by renaming instead of by moves.
 VANTRICE_INLINE void WalkColumn(const uint8_t* a, const uint8_t* b, ptrdiff_t field_pitch, int steps,
-                                __mmask64 even_bytes, ptrdiff_t ahead, bool thresholded, __m512i threshold, __m512i& sum_ab16, __m512i& sum_ba16) {
+                                __mmask64 even_bytes, ptrdiff_t ahead, bool thresholded, __m512i threshold,
+                                __m512i& sum_ab16, __m512i& sum_ba16) {
     Rolling even, odd;
     {
         const __m512i a0 = Luma(a, even_bytes), a1 = Luma(a + field_pitch, even_bytes);
@@ -157,8 +156,7 @@ void WeaveCombAvx512bw(int& score_ab, int& score_ba, const uint8_t* field_a, con
     const int last_byte = (row_size - 1) & ~1;
     const int columns = last_byte / kVectorBytes + 1;
     const int last_column_bytes = last_byte - (columns - 1) * kVectorBytes + 1;  // 1 to 63, odd
-    const __mmask64 last_even_bytes =
-        static_cast<__mmask64>(kEvenBytes & ((uint64_t{1} << last_column_bytes) - 1));
+    const __mmask64 last_even_bytes = static_cast<__mmask64>(kEvenBytes & ((uint64_t{1} << last_column_bytes) - 1));
     const bool thresholded = threshold > 0;  // a reduced 0 adds nothing either way
     const __m512i limit = _mm512_set1_epi16(static_cast<short>(thresholded ? threshold : 0));
 

@@ -81,10 +81,10 @@ inline int LastReadByte(int row_size) { return (row_size - 1) & ~1; }
 
 // Where the unreadable pages lie around a field's readable bytes.
 enum class Fence {
-    kAfterLastByte,   // the field's last read byte is followed by a guard page
-    kBeforeFirstByte, // its first read byte follows a guard page
-    kAfterEachLine,   // every read line ends at a guard page (pitch = page size)
-    kBeforeEachLine,  // every read line starts after a guard page (pitch = page size)
+    kAfterLastByte,    // the field's last read byte is followed by a guard page
+    kBeforeFirstByte,  // its first read byte follows a guard page
+    kAfterEachLine,    // every read line ends at a guard page (pitch = page size)
+    kBeforeEachLine,   // every read line starts after a guard page (pitch = page size)
 };
 
 inline bool FencesEachLine(Fence fence) { return fence == Fence::kAfterEachLine || fence == Fence::kBeforeEachLine; }

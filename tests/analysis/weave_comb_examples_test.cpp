@@ -92,8 +92,8 @@ std::vector<Example> Examples() {
     };
     for (int height : {16, 18, 100, 240, 1080}) {
         const int full = FullComb(height);
-        table.push_back({"alt255_full_" + std::to_string(height), Alternating255, 720, height, 768, 0, false,
-                         {full, full}});
+        table.push_back(
+            {"alt255_full_" + std::to_string(height), Alternating255, 720, height, 768, 0, false, {full, full}});
     }
     return table;
 }
@@ -136,7 +136,8 @@ TEST_P(WeaveCombExamples, ChromaAndPaddingNeverAffectAResult) {
             SCOPED_TRACE(testing::Message() << "row " << row_size << " height " << height);
             const int pitch = row_size + 37;
             // Flat luma: no comb whatever the junk in chroma and padding.
-            const Frame flat = MakeFrame(row_size, height, pitch, [](int, int) { return 128; }, 3);
+            const Frame flat = MakeFrame(
+                row_size, height, pitch, [](int, int) { return 128; }, 3);
             EXPECT_EQ(RunFrame(flat, -1), (Scores{0, 0}));
             // Random luma: other junk, same results.
             std::mt19937 luma_rng(11);
@@ -151,8 +152,8 @@ TEST_P(WeaveCombExamples, ChromaAndPaddingNeverAffectAResult) {
 
 Frame NoisyRamp(int row_size, int height, int pitch, uint32_t seed) {
     std::mt19937 rng(seed);
-    return MakeFrame(row_size, height, pitch, [&](int y, int) { return (y * 3 + static_cast<int>(rng() % 40)) % 256; },
-                     seed + 1);
+    return MakeFrame(
+        row_size, height, pitch, [&](int y, int) { return (y * 3 + static_cast<int>(rng() % 40)) % 256; }, seed + 1);
 }
 
 TEST_P(WeaveCombExamples, NegativeThresholdsActAsZero) {

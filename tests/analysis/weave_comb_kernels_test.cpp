@@ -26,10 +26,12 @@ uint8_t Sample(Picture picture, std::mt19937& rng, int y, int x) {
     switch (picture) {
         case Picture::kRandom: return static_cast<uint8_t>(rng());
         case Picture::kHighContrast: return rng() % 2 ? 255 : 0;
-        case Picture::kAlternatingLines: return static_cast<uint8_t>((y % 2 ? 235 : 16) + static_cast<int>(rng() % 5) - 2);
+        case Picture::kAlternatingLines:
+            return static_cast<uint8_t>((y % 2 ? 235 : 16) + static_cast<int>(rng() % 5) - 2);
         // Small steps: the differences land on and around the rounding and
         // threshold edges (D = 8t + 3 and 8t + 4 for small t).
-        case Picture::kNearThreshold: return static_cast<uint8_t>(100 + static_cast<int>(rng() % 7) + (x % 8 == 0 ? 3 : 0));
+        case Picture::kNearThreshold:
+            return static_cast<uint8_t>(100 + static_cast<int>(rng() % 7) + (x % 8 == 0 ? 3 : 0));
         case Picture::kRampWithNoise: return static_cast<uint8_t>((y * 5 + x / 2 + static_cast<int>(rng() % 9)) % 256);
     }
     return 0;
