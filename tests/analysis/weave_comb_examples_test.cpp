@@ -122,11 +122,13 @@ TEST_P(WeaveCombExamples, HeightsFifteenAndSixteenReadFieldLinesTwoToFiveOnly) {
     // Height 15 divides by 30: sums 30 and 10 give 1000 and 333.
     const Scores expected[] = {{1000, 333}, {937, 312}};
     for (int height : {15, 16})
-        for (Fence fence : {Fence::kAfterLastByte, Fence::kBeforeFirstByte}) {
+        for (Fence fence :
+             {Fence::kAfterLastByte, Fence::kBeforeFirstByte, Fence::kAfterEachLine, Fence::kBeforeEachLine}) {
             SCOPED_TRACE(testing::Message() << "height " << height << " fence " << static_cast<int>(fence));
-            const GuardedField a(2, height, 2, fence, spike_a);
-            const GuardedField b(2, height, 2, fence, zero);
-            EXPECT_EQ(Run(a.field(), b.field(), 2, height, 2, 0), expected[height - 15]);
+            const int pitch = FencesEachLine(fence) ? static_cast<int>(PageSize()) : 2;
+            const GuardedField a(2, height, pitch, fence, spike_a);
+            const GuardedField b(2, height, pitch, fence, zero);
+            EXPECT_EQ(Run(a.field(), b.field(), 2, height, pitch, 0), expected[height - 15]);
         }
 }
 
