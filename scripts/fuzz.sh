@@ -9,7 +9,8 @@
 # three. New inputs that grow coverage go to build-fuzz/corpus/<target>/, not
 # into the repository's seeds. A crash stops the run and leaves its input in
 # build-fuzz/crashes/<target>/; keep it as a regression case in
-# tests/reliability/regressions/<target>/.
+# tests/reliability/regressions/<target>/. FUZZ_ARGS adds libFuzzer flags,
+# e.g. FUZZ_ARGS=-max_len=200000 for inputs far longer than the default.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -37,7 +38,7 @@ for t in "${targets[@]}"; do
   [ -f "fuzz/dict/$t.dict" ] && dict=(-dict="fuzz/dict/$t.dict")
   echo "== fuzz_$t for ${seconds}s"
   if ! build-fuzz/fuzz/fuzz_$t -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -print_final_stats=1 -artifact_prefix="$crashes/" "${dict[@]}" "$work" "fuzz/corpus/$t" \
+      -print_final_stats=1 -artifact_prefix="$crashes/" "${dict[@]}" ${FUZZ_ARGS:-} "$work" "fuzz/corpus/$t" \
       2>build-fuzz/fuzz_$t.log; then
     status=1
     tail -n 40 build-fuzz/fuzz_$t.log
