@@ -126,7 +126,8 @@ std::string FuzzParameters(const uint8_t* data, size_t size) {
         for (size_t i = 0; i < params.size(); ++i)
             if (!params[i].name.empty() && SameName(params[i].name, n.name)) index = i;
         if (index == params.size()) return "an unknown name was accepted";
-        if (n.value.Defined() && !SameValue(args[index], n.value)) return "a named argument did not land on its parameter";
+        if (n.value.Defined() && !SameValue(args[index], n.value))
+            return "a named argument did not land on its parameter";
     }
     for (size_t i = 0; i < params.size(); ++i) {
         if (!args[i].Defined()) {

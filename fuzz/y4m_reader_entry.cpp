@@ -81,7 +81,8 @@ std::vector<uint8_t> WriteY4M(const Outcome& read, const uint8_t* data, size_t s
         Environment env;
         PClip clip(new Y4MSource(std::vector<uint8_t>(data, data + size), "fuzz input"));
         Y4MWriter writer(out, read.vi, "memory");
-        for (size_t n = 0; n < read.frames.size(); ++n) writer.WriteFrame(*clip->GetFrame(static_cast<int>(n), &env).get());
+        for (size_t n = 0; n < read.frames.size(); ++n)
+            writer.WriteFrame(*clip->GetFrame(static_cast<int>(n), &env).get());
     } catch (const ScriptError& e) {
         problem = std::string("writing a clip that was read failed: ") + e.what();
     }

@@ -1,6 +1,6 @@
 // A log path that cannot be opened, or written, is passed over: the run
-// succeeds, no
-// line and no file appear anywhere, and the frames pass unchanged.
+// succeeds, no line and no file appear anywhere, and the frames pass
+// unchanged.
 #include <gtest/gtest.h>
 
 #include <algorithm>
