@@ -57,6 +57,8 @@ void Environment::ThrowError(const char* format, ...) {
 }
 
 void Environment::LoadPlugin(const std::string& path) {
+    // The loader takes an empty name for the running program itself.
+    if (path.empty()) throw ScriptError("cannot load plugin \"\": the path is empty");
     void* library = OpenPluginLibrary(path);
     PluginInitFunc init = nullptr;
     try {

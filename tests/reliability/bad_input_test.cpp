@@ -214,7 +214,7 @@ std::vector<BadCase> Cases() {
         {"plugin_is_a_program", {"SCRIPT"}, std::string("LoadPlugin(\"") + kRunPath + "\")\n", 1,
          run + "1: cannot load plugin \"" + kRunPath + "\""},
         {"plugin_path_empty", {"SCRIPT"}, "LoadPlugin(\"\")\n", 1,
-         run + "1: plugin \"\" has no entry point AvisynthPluginInit"},
+         run + "1: cannot load plugin \"\": the path is empty"},
         {"plugin_without_entry_point", {"SCRIPT"}, std::string("LoadPlugin(\"") + NO_ENTRY_POINT_LIBRARY + "\")\n", 1,
          run + "1: plugin \"" + NO_ENTRY_POINT_LIBRARY + "\" has no entry point AvisynthPluginInit"},
         // Standard input and output.
@@ -226,7 +226,7 @@ std::vector<BadCase> Cases() {
         {"start_beyond_int", {"--start", "99999999999", "SCRIPT"}, kPulldown, 2,
          "vantrice-run: --start: '99999999999' is not a frame number (0 or more)"},
         {"start_past_clip", {"--start", "7", "SCRIPT"}, Load() + kPulldown + "vantrice(param1=\"comb.txt\")\n", 2,
-         "vantrice-run: frames 7 to 2 are not all in the clip (frames 0 to 2)"},
+         "vantrice-run: --start 7 is past the clip's last frame, 2"},
     };
 }
 

@@ -467,7 +467,7 @@ std::vector<BadCase> BadCases() {
         {"bad_start", "--start abc SCRIPT", y, 2, "--start: 'abc' is not a frame number (0 or more)"},
         {"negative_end", "--end -3 SCRIPT", y, 2, "--end: '-3' is not a frame number (0 or more)"},
         {"end_before_start", "--start 5 --end 2 SCRIPT", y, 2, "--end 2 comes before --start 5"},
-        {"end_past_clip", "--end 12 SCRIPT", y, 2, "frames 0 to 12 are not all in the clip (frames 0 to 11)"},
+        {"end_past_clip", "--end 12 SCRIPT", y, 2, "--end 12 is past the clip's last frame, 11"},
         {"missing_value", "SCRIPT -o", y, 2, "-o needs a value"},
         {"missing_script", "nothere.avs", "", 1, "vantrice-run: cannot open script \"nothere.avs\": No such file"},
         {"syntax", "SCRIPT", "x = 1\nY4MSource(\"a\"\n", 1, "vantrice-run: script.avs, line 2: expected ',' or ')'"},

@@ -99,8 +99,9 @@ int Run(const RunOptions& options) {
         const int start = options.start;
         const int end = options.end < 0 ? last : options.end;
         if (vi.num_frames > 0 && (start > last || end > last))
-            throw UsageError{"frames " + std::to_string(start) + " to " + std::to_string(end) +
-                             " are not all in the clip (frames 0 to " + std::to_string(last) + ")"};
+            throw UsageError{std::string(start > last ? "--start " : "--end ") +
+                             std::to_string(start > last ? start : end) + " is past the clip's last frame, " +
+                             std::to_string(last)};
         if (vi.num_frames == 0 && (options.start > 0 || options.end >= 0))
             throw UsageError{"the clip has no frames to start or end at"};
 
