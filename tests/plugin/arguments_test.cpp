@@ -32,7 +32,7 @@ protected:
     PClip Fixture() { return MakeClip(4, 16, {kSpike, kBlack}); }
     void ExpectOnlyLog(const std::string& name, const std::string& bytes) {
         EXPECT_EQ(ListCurrentDir(), std::vector<std::string>{name});
-        EXPECT_EQ(ReadBytes(name), bytes);
+        EXPECT_EQ(ReadFile(name), bytes);
     }
 };
 
@@ -131,7 +131,7 @@ TEST_F(Arguments, RelativePathIsResolvedAtEachRequest) {
     filter->GetFrame(0, &env_);
     ASSERT_EQ(chdir(".."), 0);
     EXPECT_FALSE(FileExists("vantrice.txt"));
-    EXPECT_EQ(ReadBytes("later/vantrice.txt"), kLine0);
+    EXPECT_EQ(ReadFile("later/vantrice.txt"), kLine0);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ TEST_F(Geometry, EmptyFramesScoreZero) {
         source->AddFrame(HostFrame::Create(c.row_size, c.height));
         PClip filter = Call(input, {{"param3", AVSValue(10)}});
         EXPECT_TRUE(filter->GetFrame(0, &env_));
-        EXPECT_EQ(ReadBytes("vantrice.txt"), LogLine(0, std::vector<int>(10, 0)));
+        EXPECT_EQ(ReadFile("vantrice.txt"), LogLine(0, std::vector<int>(10, 0)));
         std::remove("vantrice.txt");
     }
 }
@@ -78,7 +78,7 @@ TEST_F(Geometry, MatchingPairsAroundAMismatchAreStillMeasured) {
     filter->GetFrame(1, &env_);
     // Alternating 0/255 lines woven in their own order: every reduced
     // difference 255, one scored line, 4 luma positions: 255*2*4*1000/128.
-    EXPECT_EQ(ReadBytes("vantrice.txt"), "     1    15937\r\n");
+    EXPECT_EQ(ReadFile("vantrice.txt"), "     1    15937\r\n");
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ protected:
             PVideoFrame frame = filter->GetFrame(n, &env_);
             EXPECT_TRUE(frame);
         }
-        std::string bytes = ReadBytes("log.txt");
+        std::string bytes = ReadFile("log.txt");
         std::remove("log.txt");
         return bytes;
     }
@@ -119,13 +119,13 @@ TEST_F(LogFormat, SelectorsOutsideZeroToTenCreateTheFileAndWriteNothing) {
             filter->GetFrame(7, &env_);
         }
         EXPECT_TRUE(FileExists("log.txt"));
-        EXPECT_EQ(ReadBytes("log.txt"), "");
+        EXPECT_EQ(ReadFile("log.txt"), "");
         std::remove("log.txt");
     }
 }
 
 TEST_F(LogFormat, LinesAreAppendedNeverTruncated) {
-    WriteBytes("log.txt", "earlier\r\n");
+    WriteFile("log.txt", "earlier\r\n");
     PClip input = SpikeAtFrame7();
     PClip filter = Call(input, {{"param1", AVSValue("log.txt")}, {"param3", AVSValue(3)}});
     filter->GetFrame(7, &env_);
@@ -133,7 +133,7 @@ TEST_F(LogFormat, LinesAreAppendedNeverTruncated) {
     filter->GetFrame(7, &env_);  // a frame asked twice is logged twice
     PClip quiet = Call(input, {{"param1", AVSValue("log.txt")}, {"param3", AVSValue(11)}});
     quiet->GetFrame(7, &env_);
-    EXPECT_EQ(ReadBytes("log.txt"), "earlier\r\n     7      312\r\n     0        0\r\n     7      312\r\n");
+    EXPECT_EQ(ReadFile("log.txt"), "earlier\r\n     7      312\r\n     0        0\r\n     7      312\r\n");
 }
 
 TEST_F(LogFormat, UnopenableLogIsPassedOverInSilence) {

@@ -101,7 +101,7 @@ TEST_F(Messages, RequestRefusalsComeAfterFrameNAndBeforeFrameNPlus1) {
         } else {
             EXPECT_EQ(error, std::nullopt);
             EXPECT_EQ(source->FrameRequests(), (std::vector<int>{1, 2}));
-            EXPECT_EQ(ReadBytes("log.txt"), "     1        0\r\n");
+            EXPECT_EQ(ReadFile("log.txt"), "     1        0\r\n");
             std::remove("log.txt");
         }
     }

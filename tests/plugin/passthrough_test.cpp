@@ -68,7 +68,7 @@ TEST_F(PassThrough, TwoFrameClipReportsOneFrameMeasuredFromBoth) {
     PClip filter = Call(input, {{"param3", AVSValue(10)}});
     EXPECT_EQ(filter->GetVideoInfo().num_frames, 1);
     filter->GetFrame(0, &env_);
-    EXPECT_EQ(ReadBytes("vantrice.txt"), LogLine(0, ExpectedColumns(a, b, 8, 20, 0)));
+    EXPECT_EQ(ReadFile("vantrice.txt"), LogLine(0, ExpectedColumns(a, b, 8, 20, 0)));
 }
 
 TEST_F(PassThrough, ParityQuestionsReachTheInput) {

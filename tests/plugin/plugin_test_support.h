@@ -12,6 +12,7 @@
 #include "host/frame_buffer.h"
 #include "host/memory_clip.h"
 #include "interface/host_interface.h"
+#include "tests/support/file_bytes.h"
 
 // Makes a fresh folder, makes it the current directory, and on destruction
 // goes back and removes it.
@@ -29,8 +30,6 @@ private:
 };
 
 bool FileExists(const std::string& path);
-std::string ReadBytes(const std::string& path);
-void WriteBytes(const std::string& path, const std::string& bytes);
 // Names in the current folder, sorted.
 std::vector<std::string> ListCurrentDir();
 

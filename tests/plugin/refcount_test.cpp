@@ -59,8 +59,8 @@ TEST_F(References, TwoCallsOverOneClipMakeTwoIndependentFilters) {
 
     first->GetFrame(1, &env_);
     second->GetFrame(0, &env_);
-    EXPECT_EQ(ReadBytes("one.txt"), "     1        0\r\n");
-    EXPECT_EQ(ReadBytes("two.txt"), LogLine(0, std::vector<int>(10, 0)));
+    EXPECT_EQ(ReadFile("one.txt"), "     1        0\r\n");
+    EXPECT_EQ(ReadFile("two.txt"), LogLine(0, std::vector<int>(10, 0)));
 
     first = PClip();
     EXPECT_EQ(source->RefCount(), before + 1);

@@ -12,16 +12,6 @@
 #include <iterator>
 #include <thread>
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
 namespace {
 
 // In the child, after fork: only async-signal-safe calls until exec.

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_bytes.h"
+
 struct ProcessResult {
     bool exited = false;    // ended by exit(); false: by a signal or the time limit
     int code = -1;          // exit code when exited
@@ -39,5 +41,3 @@ RunningProcess StartProcess(const std::vector<std::string>& argv, const ProcessO
                             const std::string& name);
 ProcessResult WaitProcess(const RunningProcess& process);
 
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& bytes);

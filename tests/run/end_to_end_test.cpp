@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/run/comb_reference.h"
+#include "tests/support/file_bytes.h"
 
 namespace {
 
@@ -26,16 +27,6 @@ const std::string kClips = CLIP_DIR;
 
 std::string Clip(const std::string& name) {
     return kClips + "/" + name;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
 }
 
 // A fresh folder per test.

@@ -13,21 +13,12 @@
 #include "host/sources/y4m_format.h"
 #include "host/sources/y4m_source.h"
 #include "host/sources/y4m_writer.h"
+#include "tests/support/file_bytes.h"
 
 namespace {
 
 std::string TempPath(const std::string& name) {
     return ::testing::TempDir() + "y4m_test_" + name;
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Planes of frame f with recognisable bytes: plane p, line y, sample x.
