@@ -84,7 +84,10 @@ void BM_ReadFrames(benchmark::State& state) {
     state.SetLabel(SumBytesLevel());
 }
 
-const int kSizes[][2] = {{720, 480}, {1920, 1080}, {3840, 2160}};
+// 720x40: both frames stay in L2, so its ratio shows the kernel's own cost
+// without the memory; a kernel as slow per line there as at 720x480 is
+// limited by its instructions, not by the loads.
+const int kSizes[][2] = {{720, 40}, {720, 480}, {1920, 1080}, {3840, 2160}};
 
 void RegisterAll() {
     for (auto [w, h] : kSizes) {
