@@ -56,8 +56,8 @@ struct Rolling {
 // leaving line k + 1's state in `out`.
 VANTRICE_INLINE void Step(const uint8_t* a, const uint8_t* b, __mmask64 even_bytes, ptrdiff_t ahead, const Rolling& in,
                           Rolling& out, bool thresholded, __m512i threshold, __m512i& ab, __m512i& ba) {
-    _mm_prefetch(reinterpret_cast<const char*>(a + ahead), _MM_HINT_T0);
-    _mm_prefetch(reinterpret_cast<const char*>(b + ahead), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(a + ahead), _MM_HINT_T1);
+    _mm_prefetch(reinterpret_cast<const char*>(b + ahead), _MM_HINT_T1);
     out.a_last = Luma(a, even_bytes);
     out.b_last = Luma(b, even_bytes);
     out.pa = _mm512_add_epi16(in.a_last, out.a_last);
@@ -116,17 +116,18 @@ VANTRICE_INLINE void WalkColumn(const uint8_t* a, const uint8_t* b, ptrdiff_t fi
 
 // One group of lines across the whole row. The walks' 16-bit sums are
 // gathered for kWalksPerWiden walks (each adds at most kGroupLines x 510 to
-// a lane) before they are widened. Each walk prefetches the next column's
-// bytes of its lines.
+// a lane) before they are widened. Each step prefetches into L2 the bytes
+// `ahead` below its new lines: the next group's lines, which come from L3
+// (the hardware prefetcher already follows a walk across the row).
 constexpr int kWalksPerWiden = 64 / kGroupLines;
 
 VANTRICE_INLINE void WalkGroup(const uint8_t* a, const uint8_t* b, ptrdiff_t field_pitch, int steps, int columns,
-                               __mmask64 last_even_bytes, bool thresholded, __m512i threshold, __m512i& sum_ab,
-                               __m512i& sum_ba) {
+                               ptrdiff_t ahead, __mmask64 last_even_bytes, bool thresholded, __m512i threshold,
+                               __m512i& sum_ab, __m512i& sum_ba) {
     __m512i ab16 = _mm512_setzero_si512(), ba16 = _mm512_setzero_si512();
     int walks = 0;
     for (int c = 0; c < columns - 1; ++c) {
-        WalkColumn(a + c * kVectorBytes, b + c * kVectorBytes, field_pitch, steps, kEvenBytes, kVectorBytes,
+        WalkColumn(a + c * kVectorBytes, b + c * kVectorBytes, field_pitch, steps, kEvenBytes, ahead,
                    thresholded, threshold, ab16, ba16);
         if (++walks == kWalksPerWiden) {
             sum_ab = Widened(sum_ab, ab16);
@@ -136,7 +137,7 @@ VANTRICE_INLINE void WalkGroup(const uint8_t* a, const uint8_t* b, ptrdiff_t fie
         }
     }
     const int c = columns - 1;
-    WalkColumn(a + c * kVectorBytes, b + c * kVectorBytes, field_pitch, steps, last_even_bytes, 0, thresholded,
+    WalkColumn(a + c * kVectorBytes, b + c * kVectorBytes, field_pitch, steps, last_even_bytes, ahead, thresholded,
                threshold, ab16, ba16);
     sum_ab = Widened(sum_ab, ab16);
     sum_ba = Widened(sum_ba, ba16);
@@ -165,10 +166,13 @@ void WeaveCombAvx512bw(int& score_ab, int& score_ba, const uint8_t* field_a, con
         const int steps = lines + 3 - k < kGroupLines ? lines + 3 - k : kGroupLines;
         const uint8_t* a = field_a + (k - 1) * field_pitch;
         const uint8_t* b = field_b + (k - 1) * field_pitch;
+        // The next group's new lines, while this group works from cache;
+        // the last group prefetches its own lines, which are loaded anyway.
+        const ptrdiff_t ahead = k + 2 * kGroupLines <= lines + 3 ? kGroupLines * field_pitch : 0;
         if (thresholded)
-            WalkGroup(a, b, field_pitch, steps, columns, last_even_bytes, true, limit, sum_ab, sum_ba);
+            WalkGroup(a, b, field_pitch, steps, columns, ahead, last_even_bytes, true, limit, sum_ab, sum_ba);
         else
-            WalkGroup(a, b, field_pitch, steps, columns, last_even_bytes, false, limit, sum_ab, sum_ba);
+            WalkGroup(a, b, field_pitch, steps, columns, ahead, last_even_bytes, false, limit, sum_ab, sum_ba);
     }
     WeaveCombScores(score_ab, score_ba, LaneTotal(sum_ab), LaneTotal(sum_ba), row_size, height);
 }
