@@ -20,15 +20,18 @@ constexpr uint64_t kEvenBytes = 0x5555555555555555ull;
 
 VANTRICE_INLINE __m512i Luma(const uint8_t* p, __mmask64 even_bytes) { return _mm512_maskz_loadu_epi8(even_bytes, p); }
 
-// (|diff| + 4) / 8: pmulhrsw by 2^12 is ((x >> 2) + 1) >> 1, the same.
-VANTRICE_INLINE __m512i Reduced(__m512i diff) {
-    return _mm512_mulhrs_epi16(_mm512_abs_epi16(diff), _mm512_set1_epi16(4096));
-}
-
-// sum + d, where d clears the threshold (or always, when not thresholded).
-VANTRICE_INLINE __m512i AddCounted(__m512i sum, __m512i d, __m512i threshold, bool thresholded) {
-    return thresholded ? _mm512_mask_add_epi16(sum, _mm512_cmpgt_epi16_mask(d, threshold), sum, d)
-                       : _mm512_add_epi16(sum, d);
+// sum + (|diff| + 4) / 8 where that clears the threshold (or always, when
+// not thresholded). pmulhrsw by 2^12 is ((x >> 2) + 1) >> 1, the same
+// reduction. The threshold is tested on |diff| itself, against
+// diff_limit = 8 x threshold + 3 (the reduced value exceeds the threshold
+// exactly when |diff| does), so that the compare runs beside the multiply
+// instead of after it.
+VANTRICE_INLINE __m512i AddCounted(__m512i sum, __m512i diff, __m512i diff_limit, bool thresholded) {
+    const __m512i magnitude = _mm512_abs_epi16(diff);
+    const __m512i scale = _mm512_set1_epi16(4096);
+    if (!thresholded) return _mm512_add_epi16(sum, _mm512_mulhrs_epi16(magnitude, scale));
+    const __mmask32 counted = _mm512_cmpgt_epi16_mask(magnitude, diff_limit);
+    return _mm512_add_epi16(sum, _mm512_maskz_mulhrs_epi16(counted, magnitude, scale));
 }
 
 // Adds the 16-bit lane sums (each below 2^15) into 64-bit lanes.
@@ -68,10 +71,10 @@ VANTRICE_INLINE void Step(const uint8_t* a, const uint8_t* b, __mmask64 even_byt
     const __m512i ua = _mm512_sub_epi16(out.sa, in.sa);
     const __m512i ub = _mm512_sub_epi16(out.sb, in.sb);
     const __m512i e = _mm512_add_epi16(in.w, out.w);
-    ab = AddCounted(ab, Reduced(_mm512_add_epi16(e, ub)), threshold, thresholded);
-    ab = AddCounted(ab, Reduced(_mm512_add_epi16(e, ua)), threshold, thresholded);
-    ba = AddCounted(ba, Reduced(_mm512_sub_epi16(e, ua)), threshold, thresholded);
-    ba = AddCounted(ba, Reduced(_mm512_sub_epi16(e, ub)), threshold, thresholded);
+    ab = AddCounted(ab, _mm512_add_epi16(e, ub), threshold, thresholded);
+    ab = AddCounted(ab, _mm512_add_epi16(e, ua), threshold, thresholded);
+    ba = AddCounted(ba, _mm512_sub_epi16(e, ua), threshold, thresholded);
+    ba = AddCounted(ba, _mm512_sub_epi16(e, ub), threshold, thresholded);
 }
 
 // Scores `steps` lines of one column; a and b address field line k - 1 of the
@@ -159,7 +162,8 @@ void WeaveCombAvx512bw(int& score_ab, int& score_ba, const uint8_t* field_a, con
     const int last_column_bytes = last_byte - (columns - 1) * kVectorBytes + 1;  // 1 to 63, odd
     const __mmask64 last_even_bytes = static_cast<__mmask64>(kEvenBytes & ((uint64_t{1} << last_column_bytes) - 1));
     const bool thresholded = threshold > 0;  // a reduced 0 adds nothing either way
-    const __m512i limit = _mm512_set1_epi16(static_cast<short>(thresholded ? threshold : 0));
+    // Threshold 1 to 254 here, so 8 x threshold + 3 fits a 16-bit lane.
+    const __m512i limit = _mm512_set1_epi16(static_cast<short>(thresholded ? 8 * threshold + 3 : 0));
 
     __m512i sum_ab = _mm512_setzero_si512(), sum_ba = _mm512_setzero_si512();
     for (int k = 3; k <= lines + 2; k += kGroupLines) {
