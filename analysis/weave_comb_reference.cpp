@@ -1,6 +1,7 @@
 // The plain version, written for clarity: every faster kernel is checked
 // against it bit for bit.
 #include "analysis/weave_comb.h"
+#include "analysis/weave_comb_kernels.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -45,13 +46,5 @@ void WeaveCombReference(int& score_ab, int& score_ba, const uint8_t* field_a, co
             }
         }
     }
-    // A frame of no area has nothing to comb; never divide by zero.
-    const int64_t divisor = static_cast<int64_t>(row_size) * height;
-    if (divisor == 0) {
-        score_ab = 0;
-        score_ba = 0;
-        return;
-    }
-    score_ab = static_cast<int>(sum_ab * 1000 / divisor);
-    score_ba = static_cast<int>(sum_ba * 1000 / divisor);
+    WeaveCombScores(score_ab, score_ba, sum_ab, sum_ba, row_size, height);
 }
