@@ -15,8 +15,9 @@ win_build=build-win32
 jobs=${JOBS:-$(nproc)}
 
 failures=0
+passes=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok:   $*"; }
+pass() { echo "ok:   $*"; passes=$((passes + 1)); }
 
 echo "== cross build ($win_build)"
 cmake -S . -B "$win_build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake >/dev/null
@@ -222,8 +223,5 @@ else
   fail "a plugin loaded by a relative path ($relative)"
 fi
 
-if [[ $failures -gt 0 ]]; then
-  echo "Win32: $failures FAILED"
-  exit 1
-fi
-echo "Win32: all passed"
+echo "Win32: $passes passed, $failures failed"
+[[ $failures -eq 0 ]]
