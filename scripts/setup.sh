@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build, the demo and the tests need, on a fresh Debian
-# machine (run as root). Safe to run again: it installs only what is missing.
+# machine (run as root). Safe to run again: it installs only what is missing,
+# with the packages' recommendations, as the tests were run with them.
 set -euo pipefail
 
 packages=(
@@ -26,5 +27,5 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  apt-get install -y -qq "${missing[@]}"
 fi
