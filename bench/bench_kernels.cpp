@@ -1,10 +1,16 @@
 // One request's five WeaveComb calls at every level this CPU has, beside the
-// time to read the request's two frames once. Prints each level's time as a
-// multiple of the read time at the end.
+// time to read the request's two frames once and, for the AVX2 and AVX-512BW
+// kernels, the time their arithmetic alone takes (FiveCallsArithmetic: the
+// floor no arrangement of the memory traffic can beat). The frames are read
+// from the cache, as a benchmark that repeats one request finds them, and
+// again from memory (the FromMemory pair, over copies of the frames larger
+// than the last-level cache). Prints each time as a multiple of the read of
+// the same kind at the end.
 //
 //   vantrice-bench-kernels [--benchmark_filter=...] [--benchmark_repetitions=N]
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -15,6 +21,7 @@
 
 #include "analysis/weave_comb.h"
 #include "analysis/weave_comb_dispatch.h"
+#include "bench/arithmetic_floor.h"
 #include "bench/read_frames.h"
 
 namespace {
@@ -48,6 +55,22 @@ const FramePair& Frames(int width, int height) {
     return f;
 }
 
+// Copies of the frame pair, together far larger than the last-level cache,
+// taken in turn: each has gone back to memory by the time it comes round
+// again, as the frames of a long clip have. One size is kept at a time.
+const std::vector<FramePair>& FramePool(int width, int height) {
+    constexpr size_t kPoolBytes = size_t{128} << 20;
+    static std::pair<int, int> size;
+    static std::vector<FramePair> pool;
+    if (size != std::pair{width, height} || pool.empty()) {
+        const FramePair& f = Frames(width, height);
+        const size_t pairs = std::max<size_t>(2, kPoolBytes / (f.current.size() + f.next.size()));
+        pool.assign(pairs, f);
+        size = {width, height};
+    }
+    return pool;
+}
+
 // The five calls of one request, in the filter's order.
 void Request(const FramePair& f, int threshold, int* scores) {
     const uint8_t* ct = f.current.data();
@@ -72,6 +95,56 @@ void BM_FiveCalls(benchmark::State& state, WeaveCombLevel level) {
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 * f.pitch * f.height);
+}
+
+// Column-walk steps (one vector of positions, one scored line) of the
+// kernel's five calls over frames of this size.
+int64_t FiveCallSteps(WeaveCombLevel level, int row_size, int height) {
+    const int vector_bytes = level == WeaveCombLevel::kAvx512bw ? 64 : 32;
+    const int last_byte = (row_size - 1) & ~1;
+    const int64_t vectors = last_byte / vector_bytes + 1;  // the last one partly used
+    return 5 * vectors * ((height - 15) / 2 + 1);
+}
+
+// The arithmetic of the five calls alone (bench/arithmetic_floor.h): the
+// kernel's instructions at this CPU's pace, with no memory traffic.
+void BM_FiveCallsArithmetic(benchmark::State& state, WeaveCombLevel level) {
+    const int64_t steps = FiveCallSteps(level, 2 * static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const int threshold = static_cast<int>(state.range(2));
+    for (auto _ : state) {
+        int64_t sum = level == WeaveCombLevel::kAvx512bw ? ArithmeticFloorAvx512bw(steps, threshold)
+                                                          : ArithmeticFloorAvx2(steps, threshold);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+// Both: frames fetched from memory, not from the cache.
+void BM_FiveCallsFromMemory(benchmark::State& state, WeaveCombLevel level) {
+    if (!ForceWeaveCombLevel(level)) {
+        state.SkipWithError("level not available on this CPU");
+        return;
+    }
+    const std::vector<FramePair>& pool = FramePool(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    int scores[10];
+    size_t next = 0;
+    for (auto _ : state) {
+        Request(pool[next], static_cast<int>(state.range(2)), scores);
+        next = next + 1 == pool.size() ? 0 : next + 1;
+        benchmark::DoNotOptimize(scores);
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_ReadFramesFromMemory(benchmark::State& state) {
+    const std::vector<FramePair>& pool = FramePool(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    size_t next = 0;
+    for (auto _ : state) {
+        const FramePair& f = pool[next];
+        uint64_t sum = SumBytes(f.current.data(), f.current.size()) + SumBytes(f.next.data(), f.next.size());
+        next = next + 1 == pool.size() ? 0 : next + 1;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetLabel(SumBytesLevel());
 }
 
 void BM_ReadFrames(benchmark::State& state) {
@@ -100,6 +173,21 @@ void RegisterAll() {
                                              BM_FiveCalls, level)
                     ->Args({w, h, threshold});
         }
+        for (WeaveCombLevel level : {WeaveCombLevel::kAvx2, WeaveCombLevel::kAvx512bw}) {
+            if (!WeaveCombCpuHas(level)) continue;
+            for (int threshold : {0, 3})
+                benchmark::RegisterBenchmark((std::string("FiveCallsArithmetic/") + WeaveCombLevelName(level)).c_str(),
+                                             BM_FiveCallsArithmetic, level)
+                    ->Args({w, h, threshold});
+        }
+        benchmark::RegisterBenchmark("ReadFramesFromMemory", BM_ReadFramesFromMemory)->Args({w, h, 0});
+        for (WeaveCombLevel level :
+             {WeaveCombLevel::kPlain, WeaveCombLevel::kSse2, WeaveCombLevel::kAvx2, WeaveCombLevel::kAvx512bw}) {
+            if (!WeaveCombCpuHas(level)) continue;
+            benchmark::RegisterBenchmark((std::string("FiveCallsFromMemory/") + WeaveCombLevelName(level)).c_str(),
+                                         BM_FiveCallsFromMemory, level)
+                ->Args({w, h, 0});
+        }
     }
 }
 
@@ -122,13 +210,16 @@ public:
     }
 
     void PrintRatios() const {
-        std::printf("\nFive calls / read of both frames once (%s read):\n", SumBytesLevel());
+        std::printf("\nFive calls / read of both frames once (%s read; FromMemory rows against the read from memory):\n",
+                    SumBytesLevel());
         for (const std::string& name : order_) {
-            if (name.rfind("FiveCalls/", 0) != 0) continue;
-            // FiveCalls/<level>/<w>/<h>/<threshold>
+            if (name.rfind("FiveCalls", 0) != 0) continue;
+            // FiveCalls[Arithmetic|FromMemory]/<level>/<w>/<h>/<threshold>
             const size_t size_at = name.find('/', name.find('/') + 1);
             const size_t threshold_at = name.rfind('/');
-            const std::string read = "ReadFrames" + name.substr(size_at, threshold_at - size_at) + "/0";
+            const bool from_memory = name.rfind("FiveCallsFromMemory/", 0) == 0;
+            const std::string read = std::string(from_memory ? "ReadFramesFromMemory" : "ReadFrames") +
+                                     name.substr(size_at, threshold_at - size_at) + "/0";
             const auto found = times_.find(read);
             if (found == times_.end()) continue;
             std::printf("  %-40s %6.2f\n", name.c_str(), times_.at(name) / found->second);

@@ -20,28 +20,20 @@
 
 #include "analysis/weave_comb.h"
 #include "analysis/weave_comb_kernels.h"
+#include "analysis/x86/weave_comb_avx2_step.h"
 
 namespace {
 
+using namespace weave_comb_avx2;
+
 constexpr int kVectorBytes = 32;
 constexpr int kGroupLines = 4;  // even: the walk takes two lines per turn
-
-#define VANTRICE_INLINE inline __attribute__((always_inline))
 
 // The luma of a 32-byte load as 16-bit lanes: the low byte of each lane, or
 // the high byte when the load starts at an odd offset.
 VANTRICE_INLINE __m256i Luma(const uint8_t* p, bool high) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     return high ? _mm256_srli_epi16(v, 8) : _mm256_and_si256(v, _mm256_set1_epi16(0x00FF));
-}
-
-// (|diff| + 4) / 8: pmulhrsw by 2^12 is ((x >> 2) + 1) >> 1, the same.
-VANTRICE_INLINE __m256i Reduced(__m256i diff) {
-    return _mm256_mulhrs_epi16(_mm256_abs_epi16(diff), _mm256_set1_epi16(4096));
-}
-
-VANTRICE_INLINE __m256i Counted(__m256i d, __m256i threshold, bool thresholded) {
-    return thresholded ? _mm256_and_si256(d, _mm256_cmpgt_epi16(d, threshold)) : d;
 }
 
 // Adds the 16-bit lane sums (each below 2^15) into 64-bit lanes.
@@ -51,33 +43,11 @@ VANTRICE_INLINE __m256i Widened(__m256i sum64, __m256i sum16) {
     return _mm256_add_epi64(sum64, _mm256_srli_epi64(pairs, 32));
 }
 
-// What a column walk carries from one line k to the next: raw line k + 1,
-// P(k) = x[k] + x[k+1] and S(k) = P(k-1) + P(k) of both fields, and
-// W(k) = Sa(k) - Sb(k).
-struct Rolling {
-    __m256i a_last, pa, sa, b_last, pb, sb, w;
-};
-
 // Scores line k from `in` (line k) and the new field lines k + 2 at a and b,
 // leaving line k + 1's state in `out`.
 VANTRICE_INLINE void Step(const uint8_t* a, const uint8_t* b, bool high, const Rolling& in, Rolling& out,
                           bool thresholded, __m256i threshold, __m256i& ab, __m256i& ba) {
-    out.a_last = Luma(a, high);
-    out.b_last = Luma(b, high);
-    out.pa = _mm256_add_epi16(in.a_last, out.a_last);
-    out.pb = _mm256_add_epi16(in.b_last, out.b_last);
-    out.sa = _mm256_add_epi16(in.pa, out.pa);
-    out.sb = _mm256_add_epi16(in.pb, out.pb);
-    out.w = _mm256_sub_epi16(out.sa, out.sb);
-    const __m256i ua = _mm256_sub_epi16(out.sa, in.sa);
-    const __m256i ub = _mm256_sub_epi16(out.sb, in.sb);
-    const __m256i e = _mm256_add_epi16(in.w, out.w);
-    const __m256i d1 = Counted(Reduced(_mm256_add_epi16(e, ub)), threshold, thresholded);
-    const __m256i d2 = Counted(Reduced(_mm256_add_epi16(e, ua)), threshold, thresholded);
-    const __m256i d3 = Counted(Reduced(_mm256_sub_epi16(e, ua)), threshold, thresholded);
-    const __m256i d4 = Counted(Reduced(_mm256_sub_epi16(e, ub)), threshold, thresholded);
-    ab = _mm256_add_epi16(ab, _mm256_add_epi16(d1, d2));
-    ba = _mm256_add_epi16(ba, _mm256_add_epi16(d3, d4));
+    Advance(Luma(a, high), Luma(b, high), in, out, thresholded, threshold, ab, ba);
 }
 
 // Scores `steps` lines of one column; a and b address field line k - 1 of the

@@ -9,30 +9,17 @@
 #include <cstdint>
 
 #include "analysis/weave_comb_kernels.h"
+#include "analysis/x86/weave_comb_avx512bw_step.h"
 
 namespace {
+
+using namespace weave_comb_avx512bw;
 
 constexpr int kVectorBytes = 64;
 constexpr int kGroupLines = 4;  // even: the walk takes two lines per turn
 constexpr uint64_t kEvenBytes = 0x5555555555555555ull;
 
-#define VANTRICE_INLINE inline __attribute__((always_inline))
-
 VANTRICE_INLINE __m512i Luma(const uint8_t* p, __mmask64 even_bytes) { return _mm512_maskz_loadu_epi8(even_bytes, p); }
-
-// sum + (|diff| + 4) / 8 where that clears the threshold (or always, when
-// not thresholded). pmulhrsw by 2^12 is ((x >> 2) + 1) >> 1, the same
-// reduction. The threshold is tested on |diff| itself, against
-// diff_limit = 8 x threshold + 3 (the reduced value exceeds the threshold
-// exactly when |diff| does), so that the compare runs beside the multiply
-// instead of after it.
-VANTRICE_INLINE __m512i AddCounted(__m512i sum, __m512i diff, __m512i diff_limit, bool thresholded) {
-    const __m512i magnitude = _mm512_abs_epi16(diff);
-    const __m512i scale = _mm512_set1_epi16(4096);
-    if (!thresholded) return _mm512_add_epi16(sum, _mm512_mulhrs_epi16(magnitude, scale));
-    const __mmask32 counted = _mm512_cmpgt_epi16_mask(magnitude, diff_limit);
-    return _mm512_add_epi16(sum, _mm512_maskz_mulhrs_epi16(counted, magnitude, scale));
-}
 
 // Adds the 16-bit lane sums (each below 2^15) into 64-bit lanes.
 VANTRICE_INLINE __m512i Widened(__m512i sum64, __m512i sum16) {
@@ -48,33 +35,13 @@ VANTRICE_INLINE int64_t LaneTotal(__m512i v) {
     return lanes[0] + lanes[1] + lanes[2] + lanes[3] + lanes[4] + lanes[5] + lanes[6] + lanes[7];
 }
 
-// What a column walk carries from one line k to the next: raw line k + 1,
-// P(k) = x[k] + x[k+1] and S(k) = P(k-1) + P(k) of both fields, and
-// W(k) = Sa(k) - Sb(k).
-struct Rolling {
-    __m512i a_last, pa, sa, b_last, pb, sb, w;
-};
-
 // Scores line k from `in` (line k) and the new field lines k + 2 at a and b,
 // leaving line k + 1's state in `out`.
 VANTRICE_INLINE void Step(const uint8_t* a, const uint8_t* b, __mmask64 even_bytes, ptrdiff_t ahead, const Rolling& in,
                           Rolling& out, bool thresholded, __m512i threshold, __m512i& ab, __m512i& ba) {
     _mm_prefetch(reinterpret_cast<const char*>(a + ahead), _MM_HINT_T1);
     _mm_prefetch(reinterpret_cast<const char*>(b + ahead), _MM_HINT_T1);
-    out.a_last = Luma(a, even_bytes);
-    out.b_last = Luma(b, even_bytes);
-    out.pa = _mm512_add_epi16(in.a_last, out.a_last);
-    out.pb = _mm512_add_epi16(in.b_last, out.b_last);
-    out.sa = _mm512_add_epi16(in.pa, out.pa);
-    out.sb = _mm512_add_epi16(in.pb, out.pb);
-    out.w = _mm512_sub_epi16(out.sa, out.sb);
-    const __m512i ua = _mm512_sub_epi16(out.sa, in.sa);
-    const __m512i ub = _mm512_sub_epi16(out.sb, in.sb);
-    const __m512i e = _mm512_add_epi16(in.w, out.w);
-    ab = AddCounted(ab, _mm512_add_epi16(e, ub), threshold, thresholded);
-    ab = AddCounted(ab, _mm512_add_epi16(e, ua), threshold, thresholded);
-    ba = AddCounted(ba, _mm512_sub_epi16(e, ua), threshold, thresholded);
-    ba = AddCounted(ba, _mm512_sub_epi16(e, ub), threshold, thresholded);
+    Advance(Luma(a, even_bytes), Luma(b, even_bytes), in, out, thresholded, threshold, ab, ba);
 }
 
 // Scores `steps` lines of one column; a and b address field line k - 1 of the
