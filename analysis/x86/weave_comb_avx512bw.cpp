@@ -39,8 +39,8 @@ VANTRICE_INLINE int64_t LaneTotal(__m512i v) {
 // leaving line k + 1's state in `out`.
 VANTRICE_INLINE void Step(const uint8_t* a, const uint8_t* b, __mmask64 even_bytes, ptrdiff_t ahead, const Rolling& in,
                           Rolling& out, bool thresholded, __m512i threshold, __m512i& ab, __m512i& ba) {
-    _mm_prefetch(reinterpret_cast<const char*>(a + ahead), _MM_HINT_T1);
-    _mm_prefetch(reinterpret_cast<const char*>(b + ahead), _MM_HINT_T1);
+    _mm_prefetch(reinterpret_cast<const char*>(a + ahead), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char*>(b + ahead), _MM_HINT_T0);
     Advance(Luma(a, even_bytes), Luma(b, even_bytes), in, out, thresholded, threshold, ab, ba);
 }
 
@@ -86,19 +86,23 @@ VANTRICE_INLINE void WalkColumn(const uint8_t* a, const uint8_t* b, ptrdiff_t fi
 
 // One group of lines across the whole row. The walks' 16-bit sums are
 // gathered for kWalksPerWiden walks (each adds at most kGroupLines x 510 to
-// a lane) before they are widened. Each step prefetches into L2 the bytes
-// `ahead` below its new lines: the next group's lines, which come from L3
-// (the hardware prefetcher already follows a walk across the row).
+// a lane) before they are widened. Each step prefetches into L1 its new
+// line's bytes kPrefetchColumns columns further on (the last column at most,
+// so no prefetch leaves the row): the hardware alone left the walks waiting
+// on L2 and L3 (kernel benchmark at 720x480, 7-15% faster with it, and
+// faster than prefetching the next group's lines into L2).
 constexpr int kWalksPerWiden = 64 / kGroupLines;
+constexpr int kPrefetchColumns = 3;
 
 VANTRICE_INLINE void WalkGroup(const uint8_t* a, const uint8_t* b, ptrdiff_t field_pitch, int steps, int columns,
-                               ptrdiff_t ahead, __mmask64 last_even_bytes, bool thresholded, __m512i threshold,
-                               __m512i& sum_ab, __m512i& sum_ba) {
+                               __mmask64 last_even_bytes, bool thresholded, __m512i threshold, __m512i& sum_ab,
+                               __m512i& sum_ba) {
     __m512i ab16 = _mm512_setzero_si512(), ba16 = _mm512_setzero_si512();
     int walks = 0;
     for (int c = 0; c < columns - 1; ++c) {
-        WalkColumn(a + c * kVectorBytes, b + c * kVectorBytes, field_pitch, steps, kEvenBytes, ahead,
-                   thresholded, threshold, ab16, ba16);
+        const int ahead_columns = columns - 1 - c < kPrefetchColumns ? columns - 1 - c : kPrefetchColumns;
+        WalkColumn(a + c * kVectorBytes, b + c * kVectorBytes, field_pitch, steps, kEvenBytes,
+                   ahead_columns * kVectorBytes, thresholded, threshold, ab16, ba16);
         if (++walks == kWalksPerWiden) {
             sum_ab = Widened(sum_ab, ab16);
             sum_ba = Widened(sum_ba, ba16);
@@ -107,7 +111,7 @@ VANTRICE_INLINE void WalkGroup(const uint8_t* a, const uint8_t* b, ptrdiff_t fie
         }
     }
     const int c = columns - 1;
-    WalkColumn(a + c * kVectorBytes, b + c * kVectorBytes, field_pitch, steps, last_even_bytes, ahead, thresholded,
+    WalkColumn(a + c * kVectorBytes, b + c * kVectorBytes, field_pitch, steps, last_even_bytes, 0, thresholded,
                threshold, ab16, ba16);
     sum_ab = Widened(sum_ab, ab16);
     sum_ba = Widened(sum_ba, ba16);
@@ -137,13 +141,10 @@ void WeaveCombAvx512bw(int& score_ab, int& score_ba, const uint8_t* field_a, con
         const int steps = lines + 3 - k < kGroupLines ? lines + 3 - k : kGroupLines;
         const uint8_t* a = field_a + (k - 1) * field_pitch;
         const uint8_t* b = field_b + (k - 1) * field_pitch;
-        // The next group's new lines, while this group works from cache;
-        // the last group prefetches its own lines, which are loaded anyway.
-        const ptrdiff_t ahead = k + 2 * kGroupLines <= lines + 3 ? kGroupLines * field_pitch : 0;
         if (thresholded)
-            WalkGroup(a, b, field_pitch, steps, columns, ahead, last_even_bytes, true, limit, sum_ab, sum_ba);
+            WalkGroup(a, b, field_pitch, steps, columns, last_even_bytes, true, limit, sum_ab, sum_ba);
         else
-            WalkGroup(a, b, field_pitch, steps, columns, ahead, last_even_bytes, false, limit, sum_ab, sum_ba);
+            WalkGroup(a, b, field_pitch, steps, columns, last_even_bytes, false, limit, sum_ab, sum_ba);
     }
     WeaveCombScores(score_ab, score_ba, LaneTotal(sum_ab), LaneTotal(sum_ba), row_size, height);
 }
