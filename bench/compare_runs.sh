@@ -9,7 +9,9 @@
 # BUILD_DIR (default build-bench) is used as it is when it holds vantrice-run
 # and libvantrice.so, else configured and built (Release). The clips are made
 # once with ffmpeg in BUILD_DIR/compare/: 600 frames at 720x480 and 150 at
-# 1920x1080, 4:2:2 (read as YUY2).
+# 1920x1080, 4:2:2 (read as YUY2). With CPU=N in the environment every run is
+# pinned to CPU N (taskset), so that all three share one core and its cache
+# and the scheduler's moves do not blur the comparison.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -38,11 +40,17 @@ make_clip() {  # name size frames
   echo "$file"
 }
 
+pin=()
+if [[ -n ${CPU:-} ]]; then
+  command -v taskset >/dev/null || { echo "compare_runs.sh: CPU is set but taskset is not found" >&2; exit 1; }
+  pin=(taskset -c "$CPU")
+fi
+
 # Seconds taken by one command, its output discarded.
 seconds() {
   local start end
   start=$(date +%s%N)
-  "$@" >/dev/null 2>&1 || { echo "compare_runs.sh: failed: $*" >&2; exit 1; }
+  "${pin[@]}" "$@" >/dev/null 2>&1 || { echo "compare_runs.sh: failed: $*" >&2; exit 1; }
   end=$(date +%s%N)
   awk -v ns=$((end - start)) 'BEGIN { printf "%.4f\n", ns / 1e9 }'
 }
