@@ -16,6 +16,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,14 @@ const std::vector<FramePair>& FramePool(int width, int height) {
     return pool;
 }
 
+// The frame pairs a benchmark takes in turn: the one pair, which stays in the
+// cache, or the pool, whose pairs come from memory.
+std::span<const FramePair> Pairs(const benchmark::State& state, bool from_memory) {
+    const int width = static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+    if (from_memory) return FramePool(width, height);
+    return {&Frames(width, height), 1};
+}
+
 // The five calls of one request, in the filter's order.
 void Request(const FramePair& f, int threshold, int* scores) {
     const uint8_t* ct = f.current.data();
@@ -82,19 +91,34 @@ void Request(const FramePair& f, int threshold, int* scores) {
         WeaveComb(scores[2 * i], scores[2 * i + 1], pairs[i][0], pairs[i][1], f.row_size, f.height, f.pitch, threshold);
 }
 
-void BM_FiveCalls(benchmark::State& state, WeaveCombLevel level) {
+void BM_FiveCalls(benchmark::State& state, WeaveCombLevel level, bool from_memory) {
     if (!ForceWeaveCombLevel(level)) {
         state.SkipWithError("level not available on this CPU");
         return;
     }
-    const FramePair& f = Frames(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const std::span<const FramePair> pairs = Pairs(state, from_memory);
     int scores[10];
+    size_t next = 0;
     for (auto _ : state) {
-        Request(f, static_cast<int>(state.range(2)), scores);
+        Request(pairs[next], static_cast<int>(state.range(2)), scores);
+        next = next + 1 == pairs.size() ? 0 : next + 1;
         benchmark::DoNotOptimize(scores);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 * f.pitch * f.height);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 * pairs[0].pitch * pairs[0].height);
+}
+
+void BM_ReadFrames(benchmark::State& state, bool from_memory) {
+    const std::span<const FramePair> pairs = Pairs(state, from_memory);
+    size_t next = 0;
+    for (auto _ : state) {
+        const FramePair& f = pairs[next];
+        uint64_t sum = SumBytes(f.current.data(), f.current.size()) + SumBytes(f.next.data(), f.next.size());
+        next = next + 1 == pairs.size() ? 0 : next + 1;
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 * pairs[0].pitch * pairs[0].height);
+    state.SetLabel(SumBytesLevel());
 }
 
 // Column-walk steps (one vector of positions, one scored line) of the
@@ -118,60 +142,28 @@ void BM_FiveCallsArithmetic(benchmark::State& state, WeaveCombLevel level) {
     }
 }
 
-// Both: frames fetched from memory, not from the cache.
-void BM_FiveCallsFromMemory(benchmark::State& state, WeaveCombLevel level) {
-    if (!ForceWeaveCombLevel(level)) {
-        state.SkipWithError("level not available on this CPU");
-        return;
-    }
-    const std::vector<FramePair>& pool = FramePool(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    int scores[10];
-    size_t next = 0;
-    for (auto _ : state) {
-        Request(pool[next], static_cast<int>(state.range(2)), scores);
-        next = next + 1 == pool.size() ? 0 : next + 1;
-        benchmark::DoNotOptimize(scores);
-        benchmark::ClobberMemory();
-    }
-}
-
-void BM_ReadFramesFromMemory(benchmark::State& state) {
-    const std::vector<FramePair>& pool = FramePool(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    size_t next = 0;
-    for (auto _ : state) {
-        const FramePair& f = pool[next];
-        uint64_t sum = SumBytes(f.current.data(), f.current.size()) + SumBytes(f.next.data(), f.next.size());
-        next = next + 1 == pool.size() ? 0 : next + 1;
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetLabel(SumBytesLevel());
-}
-
-void BM_ReadFrames(benchmark::State& state) {
-    const FramePair& f = Frames(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    for (auto _ : state) {
-        uint64_t sum = SumBytes(f.current.data(), f.current.size()) + SumBytes(f.next.data(), f.next.size());
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 * f.pitch * f.height);
-    state.SetLabel(SumBytesLevel());
-}
-
 // 720x40: both frames stay in L2, so its ratio shows the kernel's own cost
 // without the memory; a kernel as slow per line there as at 720x480 is
 // limited by its instructions, not by the loads.
 const int kSizes[][2] = {{720, 40}, {720, 480}, {1920, 1080}, {3840, 2160}};
 
 void RegisterAll() {
+    const WeaveCombLevel kLevels[] = {WeaveCombLevel::kPlain, WeaveCombLevel::kSse2, WeaveCombLevel::kAvx2,
+                                      WeaveCombLevel::kAvx512bw};
     for (auto [w, h] : kSizes) {
-        benchmark::RegisterBenchmark("ReadFrames", BM_ReadFrames)->Args({w, h, 0});
-        for (WeaveCombLevel level :
-             {WeaveCombLevel::kPlain, WeaveCombLevel::kSse2, WeaveCombLevel::kAvx2, WeaveCombLevel::kAvx512bw}) {
-            if (!WeaveCombCpuHas(level)) continue;
-            for (int threshold : {0, 3})
-                benchmark::RegisterBenchmark((std::string("FiveCalls/") + WeaveCombLevelName(level)).c_str(),
-                                             BM_FiveCalls, level)
-                    ->Args({w, h, threshold});
+        for (bool from_memory : {false, true}) {
+            const std::string where = from_memory ? "FromMemory" : "";
+            benchmark::RegisterBenchmark(("ReadFrames" + where).c_str(), BM_ReadFrames, from_memory)->Args({w, h, 0});
+            for (WeaveCombLevel level : kLevels) {
+                if (!WeaveCombCpuHas(level)) continue;
+                // From memory only at threshold 0: the loads, not the compares, are what changes there.
+                for (int threshold : {0, 3}) {
+                    if (from_memory && threshold != 0) continue;
+                    benchmark::RegisterBenchmark(("FiveCalls" + where + "/" + WeaveCombLevelName(level)).c_str(),
+                                                 BM_FiveCalls, level, from_memory)
+                        ->Args({w, h, threshold});
+                }
+            }
         }
         for (WeaveCombLevel level : {WeaveCombLevel::kAvx2, WeaveCombLevel::kAvx512bw}) {
             if (!WeaveCombCpuHas(level)) continue;
@@ -179,14 +171,6 @@ void RegisterAll() {
                 benchmark::RegisterBenchmark((std::string("FiveCallsArithmetic/") + WeaveCombLevelName(level)).c_str(),
                                              BM_FiveCallsArithmetic, level)
                     ->Args({w, h, threshold});
-        }
-        benchmark::RegisterBenchmark("ReadFramesFromMemory", BM_ReadFramesFromMemory)->Args({w, h, 0});
-        for (WeaveCombLevel level :
-             {WeaveCombLevel::kPlain, WeaveCombLevel::kSse2, WeaveCombLevel::kAvx2, WeaveCombLevel::kAvx512bw}) {
-            if (!WeaveCombCpuHas(level)) continue;
-            benchmark::RegisterBenchmark((std::string("FiveCallsFromMemory/") + WeaveCombLevelName(level)).c_str(),
-                                         BM_FiveCallsFromMemory, level)
-                ->Args({w, h, 0});
         }
     }
 }

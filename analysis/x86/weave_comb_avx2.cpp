@@ -108,12 +108,12 @@ VANTRICE_INLINE int64_t LaneTotal(__m256i v) {
 // a lane) before they are widened.
 constexpr int kWalksPerWiden = 64 / kGroupLines;
 
-VANTRICE_INLINE void WalkGroup(const uint8_t* a, const uint8_t* b, ptrdiff_t field_pitch, int steps, int full_columns,
-                               int tail_offset, int tail_first_lane, bool thresholded, __m256i threshold,
-                               __m256i& sum_ab, __m256i& sum_ba) {
+VANTRICE_INLINE void WalkGroup(const uint8_t* a, const uint8_t* b, ptrdiff_t field_pitch, int steps,
+                               const ColumnPlan& plan, bool thresholded, __m256i threshold, __m256i& sum_ab,
+                               __m256i& sum_ba) {
     __m256i ab16 = _mm256_setzero_si256(), ba16 = _mm256_setzero_si256();
     int walks = 0;
-    for (int c = 0; c < full_columns; ++c) {
+    for (int c = 0; c < plan.full_columns; ++c) {
         WalkColumn(a + c * kVectorBytes, b + c * kVectorBytes, field_pitch, steps, false, thresholded, threshold, 0,
                    ab16, ba16);
         if (++walks == kWalksPerWiden) {
@@ -123,9 +123,9 @@ VANTRICE_INLINE void WalkGroup(const uint8_t* a, const uint8_t* b, ptrdiff_t fie
             walks = 0;
         }
     }
-    if (tail_offset >= 0)
-        WalkColumn(a + tail_offset, b + tail_offset, field_pitch, steps, true, thresholded, threshold, tail_first_lane,
-                   ab16, ba16);
+    if (plan.tail_offset >= 0)
+        WalkColumn(a + plan.tail_offset, b + plan.tail_offset, field_pitch, steps, true, thresholded, threshold,
+                   plan.tail_first_lane, ab16, ba16);
     sum_ab = Widened(sum_ab, ab16);
     sum_ba = Widened(sum_ba, ba16);
 }
@@ -146,15 +146,7 @@ void WeaveCombAvx2(int& score_ab, int& score_ba, const uint8_t* field_a, const u
     }
     const int lines = (height - 15) / 2 + 1;
     const ptrdiff_t field_pitch = 2 * static_cast<ptrdiff_t>(pitch);
-    // Vectors end at or before the last even offset, never on the odd byte
-    // after it. The positions left over are scored by one vector ending
-    // exactly at the last even offset: it starts at an odd offset, so its
-    // luma sits in the high bytes, and its lanes already counted are dropped.
-    const int last_byte = (row_size - 1) & ~1;
-    const int full_columns = (last_byte + 1) / kVectorBytes;
-    const int covered = full_columns * kVectorBytes;
-    const int tail_offset = covered <= last_byte ? last_byte - kVectorBytes + 1 : -1;
-    const int tail_first_lane = (covered - tail_offset - 1) / 2;
+    const ColumnPlan plan = PlanColumns(row_size, kVectorBytes);
     const bool thresholded = threshold > 0;  // a reduced 0 adds nothing either way
     const __m256i limit = _mm256_set1_epi16(static_cast<short>(thresholded ? threshold : 0));
 
@@ -164,11 +156,9 @@ void WeaveCombAvx2(int& score_ab, int& score_ba, const uint8_t* field_a, const u
         const uint8_t* a = field_a + (k - 1) * field_pitch;
         const uint8_t* b = field_b + (k - 1) * field_pitch;
         if (thresholded)
-            WalkGroup(a, b, field_pitch, steps, full_columns, tail_offset, tail_first_lane, true, limit, sum_ab,
-                      sum_ba);
+            WalkGroup(a, b, field_pitch, steps, plan, true, limit, sum_ab, sum_ba);
         else
-            WalkGroup(a, b, field_pitch, steps, full_columns, tail_offset, tail_first_lane, false, limit, sum_ab,
-                      sum_ba);
+            WalkGroup(a, b, field_pitch, steps, plan, false, limit, sum_ab, sum_ba);
     }
     WeaveCombScores(score_ab, score_ba, LaneTotal(sum_ab), LaneTotal(sum_ba), row_size, height);
 }

@@ -141,12 +141,12 @@ VANTRICE_INLINE int64_t LaneTotal(__m128i v) {
 // a lane) before they are widened.
 constexpr int kWalksPerWiden = 64 / kGroupLines;
 
-VANTRICE_INLINE void WalkGroup(const uint8_t* a, const uint8_t* b, ptrdiff_t field_pitch, int steps, int full_columns,
-                               int tail_offset, int tail_first_lane, bool thresholded, __m128i threshold,
-                               __m128i& sum_ab, __m128i& sum_ba) {
+VANTRICE_INLINE void WalkGroup(const uint8_t* a, const uint8_t* b, ptrdiff_t field_pitch, int steps,
+                               const ColumnPlan& plan, bool thresholded, __m128i threshold, __m128i& sum_ab,
+                               __m128i& sum_ba) {
     __m128i ab16 = _mm_setzero_si128(), ba16 = _mm_setzero_si128();
     int walks = 0;
-    for (int c = 0; c < full_columns; ++c) {
+    for (int c = 0; c < plan.full_columns; ++c) {
         WalkColumn(a + c * kVectorBytes, b + c * kVectorBytes, field_pitch, steps, false, thresholded, threshold, 0,
                    ab16, ba16);
         if (++walks == kWalksPerWiden) {
@@ -156,9 +156,9 @@ VANTRICE_INLINE void WalkGroup(const uint8_t* a, const uint8_t* b, ptrdiff_t fie
             walks = 0;
         }
     }
-    if (tail_offset >= 0)
-        WalkColumn(a + tail_offset, b + tail_offset, field_pitch, steps, true, thresholded, threshold, tail_first_lane,
-                   ab16, ba16);
+    if (plan.tail_offset >= 0)
+        WalkColumn(a + plan.tail_offset, b + plan.tail_offset, field_pitch, steps, true, thresholded, threshold,
+                   plan.tail_first_lane, ab16, ba16);
     sum_ab = Widened(sum_ab, ab16);
     sum_ba = Widened(sum_ba, ba16);
 }
@@ -179,15 +179,7 @@ void WeaveCombSse2(int& score_ab, int& score_ba, const uint8_t* field_a, const u
     }
     const int lines = (height - 15) / 2 + 1;
     const ptrdiff_t field_pitch = 2 * static_cast<ptrdiff_t>(pitch);
-    // Vectors end at or before the last even offset, never on the odd byte
-    // after it. The positions left over are scored by one vector ending
-    // exactly at the last even offset: it starts at an odd offset, so its
-    // luma sits in the high bytes, and its lanes already counted are dropped.
-    const int last_byte = (row_size - 1) & ~1;
-    const int full_columns = (last_byte + 1) / kVectorBytes;
-    const int covered = full_columns * kVectorBytes;
-    const int tail_offset = covered <= last_byte ? last_byte - kVectorBytes + 1 : -1;
-    const int tail_first_lane = (covered - tail_offset - 1) / 2;
+    const ColumnPlan plan = PlanColumns(row_size, kVectorBytes);
     const bool thresholded = threshold > 0;  // a reduced 0 adds nothing either way
     const __m128i limit = _mm_set1_epi16(static_cast<short>(thresholded ? threshold : 0));
 
@@ -197,11 +189,9 @@ void WeaveCombSse2(int& score_ab, int& score_ba, const uint8_t* field_a, const u
         const uint8_t* a = field_a + (k - 1) * field_pitch;
         const uint8_t* b = field_b + (k - 1) * field_pitch;
         if (thresholded)
-            WalkGroup(a, b, field_pitch, steps, full_columns, tail_offset, tail_first_lane, true, limit, sum_ab,
-                      sum_ba);
+            WalkGroup(a, b, field_pitch, steps, plan, true, limit, sum_ab, sum_ba);
         else
-            WalkGroup(a, b, field_pitch, steps, full_columns, tail_offset, tail_first_lane, false, limit, sum_ab,
-                      sum_ba);
+            WalkGroup(a, b, field_pitch, steps, plan, false, limit, sum_ab, sum_ba);
     }
     WeaveCombScores(score_ab, score_ba, LaneTotal(sum_ab), LaneTotal(sum_ba), row_size, height);
 }

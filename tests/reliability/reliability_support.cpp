@@ -1,24 +1,11 @@
 #include "tests/reliability/reliability_support.h"
 
-#include <gtest/gtest.h>
-
-#include <filesystem>
+#include "tests/support/test_dir.h"
 
 const char* const kRunPath = VANTRICE_RUN_PATH;
 const char* const kPluginPath = VANTRICE_PLUGIN_PATH;
 
-namespace fs = std::filesystem;
-
-std::string FreshTestDir() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : name)
-        if (c == '/') c = '_';
-    const fs::path dir = fs::path(::testing::TempDir()) / "vantrice_reliability" / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir.string();
-}
+std::string FreshTestDir() { return FreshTestDir("vantrice_reliability"); }
 
 size_t Frame422Bytes(int w, int h) {
     return size_t(w) * h + 2 * size_t((w + 1) / 2) * h;

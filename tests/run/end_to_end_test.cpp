@@ -16,6 +16,7 @@
 
 #include "tests/run/comb_reference.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/test_dir.h"
 
 namespace {
 
@@ -30,16 +31,7 @@ std::string Clip(const std::string& name) {
 }
 
 // A fresh folder per test.
-std::string TestDir() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-    for (char& c : name)
-        if (c == '/') c = '_';
-    const fs::path dir = fs::path(::testing::TempDir()) / "vantrice_run_e2e" / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir.string();
-}
+std::string TestDir() { return FreshTestDir("vantrice_run_e2e"); }
 
 struct Result {
     bool exited = false;
