@@ -280,6 +280,8 @@ TEST(AbsurdSizeTest, IsRefusedBeforeAnythingThatSizeIsAllocated) {
         const ProcessResult baseline = RunVantrice({"syntax.avs"}, dir, limit_mb);
         const ProcessResult r = RunVantrice({"script.avs"}, dir, limit_mb);
         ASSERT_TRUE(baseline.exited && r.exited) << clip << ": " << r.err;
+        ASSERT_GT(baseline.max_rss_kb, 0) << "no peak memory reported";
+        ASSERT_GT(r.max_rss_kb, 0) << "no peak memory reported";
         EXPECT_EQ(r.code, 1) << r.err;
         EXPECT_EQ(r.err.find("out of memory"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(std::string("Y4MSource: \"") + clip + "\": "), std::string::npos) << r.err;

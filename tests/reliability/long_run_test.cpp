@@ -92,6 +92,7 @@ TEST(LongRunTest, PeakMemoryOfHundredThousandRequestsIsThatOfTenThousand) {
         size_t lines = 0;
         EXPECT_TRUE(LogIsWhole(ReadFile(dir + "/" + log), lines));
         EXPECT_EQ(lines, size_t(requests[i]));
+        ASSERT_GT(r.max_rss_kb, 0) << "no peak memory reported";
         peak_kb[i] = r.max_rss_kb;
     }
 #if defined(VANTRICE_SANITIZED)
