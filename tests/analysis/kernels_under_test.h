@@ -67,7 +67,15 @@ inline std::vector<NamedKernel> KernelsUnderTest() {
     return kernels;
 }
 
-// The same without plain: what is compared with the reference.
+// The kernels, then WeaveComb itself at the level it picks by default, as
+// the plugin calls it.
+inline std::vector<NamedKernel> KernelsAndDispatcherUnderTest() {
+    std::vector<NamedKernel> kernels = KernelsUnderTest();
+    kernels.push_back({"dispatched", &WeaveComb, WeaveCombBestLevel()});
+    return kernels;
+}
+
+// The kernels without plain: what is compared with the reference.
 inline std::vector<NamedKernel> SimdKernelsUnderTest() {
     std::vector<NamedKernel> kernels;
     for (const NamedKernel& k : KernelsUnderTest())
