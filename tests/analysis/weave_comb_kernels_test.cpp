@@ -38,8 +38,8 @@ uint8_t Sample(Picture picture, std::mt19937& rng, int y, int x) {
         case Picture::kNearThreshold:
             return static_cast<uint8_t>(100 + static_cast<int>(rng() % 7) + (x % 8 == 0 ? 3 : 0));
         case Picture::kRampWithNoise: return static_cast<uint8_t>((y * 5 + x / 2 + static_cast<int>(rng() % 9)) % 256);
-        // Reduced differences of 251 to 255: the top thresholds, where a
-        // saturating byte compare goes wrong.
+        // Reduced differences of 251 to 255, the top of the byte range:
+        // scores that change at the thresholds just below 254.
         case Picture::kNearFullContrast: return static_cast<uint8_t>(y % 2 ? 255 - rng() % 4 : rng() % 4);
     }
     return 0;
