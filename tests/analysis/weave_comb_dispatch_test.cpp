@@ -15,6 +15,10 @@
 namespace vantrice_test {
 namespace {
 
+// Every level there is, listed here apart from the kernels' list.
+const WeaveCombLevel kLevels[] = {WeaveCombLevel::kPlain, WeaveCombLevel::kSse2, WeaveCombLevel::kAvx2,
+                                  WeaveCombLevel::kAvx512bw};
+
 // Puts back the kernel a test found installed.
 class WeaveCombDispatch : public ::testing::Test {
 protected:
@@ -25,8 +29,8 @@ private:
 };
 
 TEST_F(WeaveCombDispatch, DetectionAgreesWithTheCompilersCpuCheck) {
-    for (const NamedKernel& k : EveryLevelsKernel()) {
-        EXPECT_EQ(WeaveCombCpuHas(k.level), CompilerSaysCpuHas(k.level)) << k.name;
+    for (WeaveCombLevel level : kLevels) {
+        EXPECT_EQ(WeaveCombCpuHas(level), CompilerSaysCpuHas(level)) << WeaveCombLevelName(level);
     }
 #if defined(__x86_64__)
     EXPECT_TRUE(WeaveCombCpuHas(WeaveCombLevel::kSse2));  // part of x86-64 itself
@@ -36,9 +40,9 @@ TEST_F(WeaveCombDispatch, DetectionAgreesWithTheCompilersCpuCheck) {
 TEST_F(WeaveCombDispatch, EveryLevelTheCpuHasIsTested) {
     std::vector<WeaveCombLevel> tested;
     for (const NamedKernel& k : KernelsUnderTest()) tested.push_back(k.level);
-    for (const NamedKernel& k : EveryLevelsKernel())
-        if (CompilerSaysCpuHas(k.level)) {
-            EXPECT_NE(std::find(tested.begin(), tested.end(), k.level), tested.end()) << k.name;
+    for (WeaveCombLevel level : kLevels)
+        if (CompilerSaysCpuHas(level)) {
+            EXPECT_NE(std::find(tested.begin(), tested.end(), level), tested.end()) << WeaveCombLevelName(level);
         }
 }
 
