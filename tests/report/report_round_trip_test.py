@@ -1,0 +1,158 @@
+#!/usr/bin/env python3
+"""The advice proven on the clip: a clip of known kind made with ffmpeg is
+measured (measure-clip.sh: ffmpeg into vantrice-run with the plugin), the
+report's suggested command is run as a user pastes it (through sh, with file
+names holding a space and a single quote), and the fixed clip is measured
+again. Telecine must come back progressive at 4/5 of the frames and 24000/1001,
+interlaced video progressive at the field rate, and progressive video must get
+no command at all.
+
+usage: report_round_trip_test.py MEASURE_CLIP BUILD_DIR VANTRICE_REPORT WORK_DIR CASE
+"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from report_json import report_problems  # noqa: E402
+
+MEASURE, BUILD, REPORT, WORK, CASE = sys.argv[1:6]
+# testsrc2 at 640x480: at 320x240 its moving shapes make even progressive
+# frames read as combed in places, which would hide what the fix does.
+SOURCE = "testsrc2=size=640x480:rate="
+FILM, VIDEO, FIELDS = "24000/1001", "30000/1001", "60000/1001"
+
+
+def lavfi(rate, frames, vf, out, skip=0):
+    trim = f"trim=start_frame={skip},setpts=PTS-STARTPTS," if skip else ""
+    subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", SOURCE + rate,
+                    "-vf", trim + vf, "-frames:v", str(frames), "-pix_fmt", "yuv422p", out], check=True)
+    return out
+
+
+def joined(parts, out):
+    inputs = sum((["-i", p] for p in parts), [])
+    graph = "".join(f"[{i}:v]" for i in range(len(parts))) + f"concat=n={len(parts)}:v=1[v]"
+    subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", *inputs, "-filter_complex", graph, "-map", "[v]",
+                    "-pix_fmt", "yuv422p", out], check=True)
+    for p in parts:
+        os.remove(p)
+    return out
+
+
+def pulldown(first_field, pattern):
+    return lambda out: lavfi(FILM, 150, f"telecine=first_field={first_field}:pattern={pattern}", out)
+
+
+def interlaced(order):
+    return lambda out: lavfi(FIELDS, 100, f"tinterlace=mode=interleave_{order}", out)
+
+
+def hybrid(out):
+    # Film, a stretch of interlaced video, film again: one order throughout.
+    return joined([lavfi(FILM, 60, "telecine=first_field=top", out + ".1.y4m"),
+                   lavfi(FIELDS, 60, "tinterlace=mode=interleave_top", out + ".2.y4m", skip=60),
+                   lavfi(FILM, 60, "telecine=first_field=top", out + ".3.y4m", skip=80)], out)
+
+
+def cadence_break(out):
+    # Telecine cut after frame 49 and resumed two frames later: the cadence
+    # moves by two.
+    whole = lavfi(FILM, 120, "telecine=first_field=bottom", out + ".whole.y4m")
+    subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-i", whole, "-vf",
+                    "select='not(between(n,50,51))',setpts=N/(30000/1001)/TB", "-pix_fmt", "yuv422p", out],
+                   check=True)
+    os.remove(whole)
+    return out
+
+
+# name: (make, kind and order of the clip, phase, the fixed clip's rate, frames out per frame in, combed left)
+CASES = {
+    "pulldown-tff-23": (pulldown("top", "23"), ("telecined", "tff"), 2, FILM, 4 / 5, 0),
+    "pulldown-tff-32": (pulldown("top", "32"), ("telecined", "tff"), 1, FILM, 4 / 5, 0),
+    "pulldown-bff-23": (pulldown("bottom", "23"), ("telecined", "bff"), 2, FILM, 4 / 5, 0),
+    "pulldown-bff-32": (pulldown("bottom", "32"), ("telecined", "bff"), 1, FILM, 4 / 5, 0),
+    "interlaced-tff": (interlaced("top"), ("interlaced", "tff"), None, FIELDS, 2, 0),
+    "interlaced-bff": (interlaced("bottom"), ("interlaced", "bff"), None, FIELDS, 2, 0),
+    "progressive": (lambda out: lavfi(VIDEO, 100, "null", out), ("progressive", None), None, None, None, 0),
+    "film-with-interlaced-stretch": (hybrid, ("mixed", "tff"), None, FILM, 4 / 5, 0),
+    # The frame right after the cut lost its partner field with the cut.
+    "cadence-break": (cadence_break, ("mixed", "bff"), None, FILM, 4 / 5, 1),
+}
+
+failures = []
+
+
+def check(name, ok, detail=""):
+    print(("ok   " if ok else "FAIL ") + name + ("" if ok else ": " + str(detail)))
+    if not ok:
+        failures.append(name)
+
+
+def y4m_info(path):
+    with open(path, "rb") as f:
+        header = f.readline().split()
+        rate = [x for x in header if x.startswith(b"F")][0][1:].decode().replace(":", "/")
+        width = int([x for x in header if x.startswith(b"W")][0][1:])
+        height = int([x for x in header if x.startswith(b"H")][0][1:])
+    frame_bytes = len(b"FRAME\n") + width * height * 2
+    return rate, (os.path.getsize(path) - len(b" ".join(header)) - 1) // frame_bytes
+
+
+def measure(clip, log, *report_args):
+    subprocess.run([MEASURE, clip, log, BUILD], check=True)
+    text = subprocess.run([REPORT, log, "--no-frames", *report_args], capture_output=True, text=True, check=True)
+    data = subprocess.run([REPORT, log, "--json", "-", *report_args], capture_output=True, text=True, check=True)
+    report = json.loads(data.stdout)
+    problems = report_problems(report, True)
+    check(f"{os.path.basename(log)}: JSON has every key, of its type", not problems, problems)
+    check(f"{os.path.basename(log)}: text and JSON verdicts agree", text.stdout.splitlines()[0] == report["verdict"],
+          (text.stdout.splitlines()[0], report["verdict"]))
+    return report, text.stdout
+
+
+if CASE not in CASES:
+    raise SystemExit(f"no case {CASE!r}; the cases: {', '.join(CASES)}")
+make, (kind, order), phase, rate_out, frames_ratio, combed_left = CASES[CASE]
+work = os.path.join(WORK, CASE)
+shutil.rmtree(work, ignore_errors=True)
+os.makedirs(work)
+clip = make(os.path.join(work, f"{CASE} it's.y4m"))
+fixed = os.path.join(work, f"{CASE} fixed it's.y4m")
+rate_in, frames_in = y4m_info(clip)
+
+before, text = measure(clip, os.path.join(work, "before.log"), "--input", clip, "--output", fixed)
+print(text, end="")
+check("kind and order found", (before["kind"], before["order"]) == (kind, order), (before["kind"], before["order"]))
+check("phase found", before["phase"] == phase, before["phase"])
+command = before["fix"]["command"]
+check("the text shows the command", (command is None) == ("fix: ffmpeg" not in text) and
+      (command is None or f"fix: {command}\n" in text), text)
+if rate_out is None:
+    check("progressive: left alone, no command", before["fix"]["action"] == "nothing" and command is None, before["fix"])
+else:
+    check("a command to run", before["fix"]["action"] == "filter" and command is not None, before["fix"])
+    done = subprocess.run(["sh", "-c", command + " -loglevel error"], stdin=subprocess.DEVNULL, capture_output=True,
+                          text=True)
+    check("the command runs as pasted", done.returncode == 0 and os.path.exists(fixed), done.stderr)
+    if os.path.exists(fixed):
+        rate, frames = y4m_info(fixed)
+        check(f"rate {rate_in} becomes {rate_out}", rate == rate_out, rate)
+        # Joined ranges round their frame counts each: one frame per range.
+        check(f"{frames_in} frames become {frames_in} * {frames_ratio:g}",
+              abs(frames - frames_in * frames_ratio) < len(before["ranges"]), frames)
+        after, text = measure(fixed, os.path.join(work, "after.log"))
+        print(text, end="")
+        check("progressive after the fix", after["kind"] == "progressive", after["verdict"])
+        check(f"{combed_left} combed frames left", after["combed_frames"] == combed_left, after["combed_frames"])
+        check("nothing more to do", after["fix"]["action"] == "nothing", after["fix"])
+        print(f"combed frames: {before['combed_frames']} of {before['frames_logged']} before, "
+              f"{after['combed_frames']} of {after['frames_logged']} after")
+
+if failures:
+    print(f"{len(failures)} check(s) failed; clips kept in {work}")
+    sys.exit(1)
+shutil.rmtree(work)
+print("round trip passed")
