@@ -80,7 +80,7 @@ Fix SuggestFix(const ClipAnalysis& a) {
     // frame rate: one output rate drops real frames of one or the other.
     fix.action = FixAction::kUnfixable;
     fix.note = "film (telecined) and full-rate progressive video in one clip: no one frame rate keeps both; "
-               "the chain for each range is listed with it";
+               "the chain for each range, cut at its first frame, is listed with it";
     return fix;
   }
   fix.action = FixAction::kFilter;
