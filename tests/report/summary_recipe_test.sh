@@ -40,6 +40,14 @@ want = [("logs/film it's.mkv.log", "telecined", "filter"), ("logs/interlaced.mkv
 if got != want:
     sys.exit(f"FAIL summary JSON: {got}")
 PY
+# A bare name that looks like one of ffmpeg's protocols is still the file of
+# that name: the film, not interlaced.mkv through the concat protocol.
+cp "captures/film it's.mkv" "captures/concat:interlaced.mkv"
+(cd captures && "$src/tools/report/measure-clip.sh" concat:interlaced.mkv ../protocol.log "$build")
+kind=$("$build/tools/report/vantrice-report" --summary protocol.log | cut -f2 | tail -1)
+if [ "$kind" != telecined ]; then
+  echo "FAIL concat:interlaced.mkv measured as $kind"; exit 1
+fi
 # A clip ffmpeg cannot read fails its job, and parallel says so.
 printf 'not a video' > captures/broken.mkv
 if parallel --will-cite "$src/tools/report/measure-clip.sh" {} logs/{/}.log "$build" ::: captures/broken.mkv \
