@@ -11,6 +11,7 @@ usage: report_round_trip_test.py MEASURE_CLIP BUILD_DIR VANTRICE_REPORT WORK_DIR
 """
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -68,18 +69,32 @@ def cadence_break(out):
     return out
 
 
-# name: (make, kind and order of the clip, phase, the fixed clip's rate, frames out per frame in, combed left)
+# What the fixed clip should be: the film frames the telecine was made from
+# (luma identical: the inverse is exact), or the frames at the field rate the
+# interlaced clip was woven from (bwdif rebuilds half of each frame's lines;
+# with the wrong parity it shows every pair of instants backwards, about 29
+# dB against 36).
+def film_frames(out):
+    return lavfi(FILM, 120, "null", out), float("inf")
+
+
+def field_frames(out):
+    return lavfi(FIELDS, 200, "null", out), 33.0
+
+
+# name: (make, kind and order of the clip, phase, the fixed clip's rate, frames out per frame in, combed left,
+#        the reference the fixed clip is compared with)
 CASES = {
-    "pulldown-tff-23": (pulldown("top", "23"), ("telecined", "tff"), 2, FILM, 4 / 5, 0),
-    "pulldown-tff-32": (pulldown("top", "32"), ("telecined", "tff"), 1, FILM, 4 / 5, 0),
-    "pulldown-bff-23": (pulldown("bottom", "23"), ("telecined", "bff"), 2, FILM, 4 / 5, 0),
-    "pulldown-bff-32": (pulldown("bottom", "32"), ("telecined", "bff"), 1, FILM, 4 / 5, 0),
-    "interlaced-tff": (interlaced("top"), ("interlaced", "tff"), None, FIELDS, 2, 0),
-    "interlaced-bff": (interlaced("bottom"), ("interlaced", "bff"), None, FIELDS, 2, 0),
-    "progressive": (lambda out: lavfi(VIDEO, 100, "null", out), ("progressive", None), None, None, None, 0),
-    "film-with-interlaced-stretch": (hybrid, ("mixed", "tff"), None, FILM, 4 / 5, 0),
+    "pulldown-tff-23": (pulldown("top", "23"), ("telecined", "tff"), 2, FILM, 4 / 5, 0, film_frames),
+    "pulldown-tff-32": (pulldown("top", "32"), ("telecined", "tff"), 1, FILM, 4 / 5, 0, film_frames),
+    "pulldown-bff-23": (pulldown("bottom", "23"), ("telecined", "bff"), 2, FILM, 4 / 5, 0, film_frames),
+    "pulldown-bff-32": (pulldown("bottom", "32"), ("telecined", "bff"), 1, FILM, 4 / 5, 0, film_frames),
+    "interlaced-tff": (interlaced("top"), ("interlaced", "tff"), None, FIELDS, 2, 0, field_frames),
+    "interlaced-bff": (interlaced("bottom"), ("interlaced", "bff"), None, FIELDS, 2, 0, field_frames),
+    "progressive": (lambda out: lavfi(VIDEO, 100, "null", out), ("progressive", None), None, None, None, 0, None),
+    "film-with-interlaced-stretch": (hybrid, ("mixed", "tff"), None, FILM, 4 / 5, 0, None),
     # The frame right after the cut lost its partner field with the cut.
-    "cadence-break": (cadence_break, ("mixed", "bff"), None, FILM, 4 / 5, 1),
+    "cadence-break": (cadence_break, ("mixed", "bff"), None, FILM, 4 / 5, 1, None),
 }
 
 failures = []
@@ -115,7 +130,7 @@ def measure(clip, log, *report_args):
 
 if CASE not in CASES:
     raise SystemExit(f"no case {CASE!r}; the cases: {', '.join(CASES)}")
-make, (kind, order), phase, rate_out, frames_ratio, combed_left = CASES[CASE]
+make, (kind, order), phase, rate_out, frames_ratio, combed_left, reference = CASES[CASE]
 work = os.path.join(WORK, CASE)
 shutil.rmtree(work, ignore_errors=True)
 os.makedirs(work)
@@ -143,6 +158,15 @@ else:
         # Joined ranges round their frame counts each: one frame per range.
         check(f"{frames_in} frames become {frames_in} * {frames_ratio:g}",
               abs(frames - frames_in * frames_ratio) < len(before["ranges"]), frames)
+        if reference:
+            ref, least = reference(os.path.join(work, "reference.y4m"))
+            done = subprocess.run(["ffmpeg", "-nostdin", "-hide_banner", "-i", fixed, "-i", ref, "-lavfi", "[0][1]psnr",
+                                   "-f", "null", "-"], capture_output=True, text=True)
+            found = re.search(r"PSNR y:(\S+)", done.stderr)
+            psnr = float(found[1]) if found else 0.0
+            check(f"the picture the clip was made from: luma PSNR {psnr} dB, at least {least}", psnr >= least,
+                  done.stderr[-500:])
+            os.remove(ref)
         after, text = measure(fixed, os.path.join(work, "after.log"))
         print(text, end="")
         check("progressive after the fix", after["kind"] == "progressive", after["verdict"])
