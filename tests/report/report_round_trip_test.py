@@ -12,6 +12,7 @@ usage: report_round_trip_test.py MEASURE_CLIP BUILD_DIR VANTRICE_REPORT WORK_DIR
 import json
 import os
 import re
+import resource
 import shutil
 import subprocess
 import sys
@@ -149,8 +150,10 @@ if rate_out is None:
     check("progressive: left alone, no command", before["fix"]["action"] == "nothing" and command is None, before["fix"])
 else:
     check("a command to run", before["fix"]["action"] == "filter" and command is not None, before["fix"])
+    # A wrong chain can make ffmpeg write without end (a rate of 1000000/1 from
+    # concat of mismatched pieces); no file it writes may pass 400 MB.
     done = subprocess.run(["sh", "-c", command + " -loglevel error"], stdin=subprocess.DEVNULL, capture_output=True,
-                          text=True)
+                          text=True, preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (400 << 20,) * 2))
     check("the command runs as pasted", done.returncode == 0 and os.path.exists(fixed), done.stderr)
     if os.path.exists(fixed):
         rate, frames = y4m_info(fixed)
