@@ -163,8 +163,8 @@ else:
               abs(frames - frames_in * frames_ratio) < len(before["ranges"]), frames)
         if reference:
             ref, least = reference(os.path.join(work, "reference.y4m"))
-            done = subprocess.run(["ffmpeg", "-nostdin", "-hide_banner", "-i", fixed, "-i", ref, "-lavfi", "[0][1]psnr",
-                                   "-f", "null", "-"], capture_output=True, text=True)
+            done = subprocess.run(["ffmpeg", "-nostdin", "-hide_banner", "-i", fixed, "-i", ref,
+                                   "-lavfi", "[0][1]psnr", "-f", "null", "-"], capture_output=True, text=True)
             found = re.search(r"PSNR y:(\S+)", done.stderr)
             psnr = float(found[1]) if found else 0.0
             check(f"the picture the clip was made from: luma PSNR {psnr} dB, at least {least}", psnr >= least,

@@ -100,7 +100,9 @@ Fix SuggestFix(const ClipAnalysis& a) {
     const std::string label = "[r" + std::to_string(k) + "]";
     std::string trim;
     if (k > 0) trim += "start_frame=" + std::to_string(segs[k].first);
-    if (k + 1 < segs.size()) trim += (trim.empty() ? "" : ":") + std::string("end_frame=") + std::to_string(segs[k + 1].first);
+    if (k + 1 < segs.size()) {
+      trim += (trim.empty() ? "" : ":") + std::string("end_frame=") + std::to_string(segs[k + 1].first);
+    }
     const std::string& chain = fix.range_filters[k];
     graph += "[0:v]trim=" + trim + ",setpts=PTS-STARTPTS" + (chain.empty() ? "" : "," + chain) + label + ";";
     labels += label;
