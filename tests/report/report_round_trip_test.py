@@ -16,6 +16,7 @@ import resource
 import shutil
 import subprocess
 import sys
+import typing
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from report_json import report_problems  # noqa: E402
@@ -46,6 +47,13 @@ def joined(parts, out):
 
 def pulldown(first_field, pattern):
     return lambda out: lavfi(FILM, 150, f"telecine=first_field={first_field}:pattern={pattern}", out)
+
+
+def cut_pulldown(first_field, cut):
+    # Telecine cut `cut` frames in, as an edit before the capture would: the
+    # cadence found moves to phase 2 - cut.
+    return lambda out: lavfi(FILM, 150, f"telecine=first_field={first_field},trim=start_frame={cut},"
+                             "setpts=PTS-STARTPTS", out)
 
 
 def interlaced(order):
@@ -83,19 +91,34 @@ def field_frames(out):
     return lavfi(FIELDS, 200, "null", out), 33.0
 
 
-# name: (make, kind and order of the clip, phase, the fixed clip's rate, frames out per frame in, combed left,
-#        the reference the fixed clip is compared with)
+class Case(typing.NamedTuple):
+    make: typing.Callable
+    kind: str              # of the clip, as the JSON names it
+    order: typing.Optional[str]
+    phase: typing.Optional[int]
+    rate: typing.Optional[str]  # of the fixed clip; None: no command is to be suggested
+    frames: float = 0      # frames out per frame in
+    slack: int = 0         # frames that count may be off by (pieces cut inside a cycle)
+    combed: int = 0        # combed frames left
+    reference: typing.Optional[typing.Callable] = None
+
+
 CASES = {
-    "pulldown-tff-23": (pulldown("top", "23"), ("telecined", "tff"), 2, FILM, 4 / 5, 0, film_frames),
-    "pulldown-tff-32": (pulldown("top", "32"), ("telecined", "tff"), 1, FILM, 4 / 5, 0, film_frames),
-    "pulldown-bff-23": (pulldown("bottom", "23"), ("telecined", "bff"), 2, FILM, 4 / 5, 0, film_frames),
-    "pulldown-bff-32": (pulldown("bottom", "32"), ("telecined", "bff"), 1, FILM, 4 / 5, 0, film_frames),
-    "interlaced-tff": (interlaced("top"), ("interlaced", "tff"), None, FIELDS, 2, 0, field_frames),
-    "interlaced-bff": (interlaced("bottom"), ("interlaced", "bff"), None, FIELDS, 2, 0, field_frames),
-    "progressive": (lambda out: lavfi(VIDEO, 100, "null", out), ("progressive", None), None, None, None, 0, None),
-    "film-with-interlaced-stretch": (hybrid, ("mixed", "tff"), None, FILM, 4 / 5, 0, None),
+    "pulldown-tff-23": Case(pulldown("top", "23"), "telecined", "tff", 2, FILM, 4 / 5, reference=film_frames),
+    "pulldown-tff-32": Case(pulldown("top", "32"), "telecined", "tff", 1, FILM, 4 / 5, reference=film_frames),
+    "pulldown-bff-23": Case(pulldown("bottom", "23"), "telecined", "bff", 2, FILM, 4 / 5, reference=film_frames),
+    "pulldown-bff-32": Case(pulldown("bottom", "32"), "telecined", "bff", 1, FILM, 4 / 5, reference=film_frames),
+    # The first frame mixes two film frames; its other film frame lies before
+    # the cut, so it stays combed.
+    "pulldown-tff-cut-2": Case(cut_pulldown("top", 2), "telecined", "tff", 0, FILM, 4 / 5, slack=1, combed=1),
+    "pulldown-bff-cut-3": Case(cut_pulldown("bottom", 3), "telecined", "bff", 4, FILM, 4 / 5, slack=1),
+    "pulldown-tff-cut-4": Case(cut_pulldown("top", 4), "telecined", "tff", 3, FILM, 4 / 5, slack=1),
+    "interlaced-tff": Case(interlaced("top"), "interlaced", "tff", None, FIELDS, 2, reference=field_frames),
+    "interlaced-bff": Case(interlaced("bottom"), "interlaced", "bff", None, FIELDS, 2, reference=field_frames),
+    "progressive": Case(lambda out: lavfi(VIDEO, 100, "null", out), "progressive", None, None, None),
+    "film-with-interlaced-stretch": Case(hybrid, "mixed", "tff", None, FILM, 4 / 5, slack=1),
     # The frame right after the cut lost its partner field with the cut.
-    "cadence-break": (cadence_break, ("mixed", "bff"), None, FILM, 4 / 5, 1, None),
+    "cadence-break": Case(cadence_break, "mixed", "bff", None, FILM, 4 / 5, slack=1, combed=1),
 }
 
 failures = []
@@ -131,22 +154,23 @@ def measure(clip, log, *report_args):
 
 if CASE not in CASES:
     raise SystemExit(f"no case {CASE!r}; the cases: {', '.join(CASES)}")
-make, (kind, order), phase, rate_out, frames_ratio, combed_left, reference = CASES[CASE]
+case = CASES[CASE]
 work = os.path.join(WORK, CASE)
 shutil.rmtree(work, ignore_errors=True)
 os.makedirs(work)
-clip = make(os.path.join(work, f"{CASE} it's.y4m"))
+clip = case.make(os.path.join(work, f"{CASE} it's.y4m"))
 fixed = os.path.join(work, f"{CASE} fixed it's.y4m")
 rate_in, frames_in = y4m_info(clip)
 
 before, text = measure(clip, os.path.join(work, "before.log"), "--input", clip, "--output", fixed)
 print(text, end="")
-check("kind and order found", (before["kind"], before["order"]) == (kind, order), (before["kind"], before["order"]))
-check("phase found", before["phase"] == phase, before["phase"])
+check("kind and order found", (before["kind"], before["order"]) == (case.kind, case.order),
+      (before["kind"], before["order"]))
+check("phase found", before["phase"] == case.phase, before["phase"])
 command = before["fix"]["command"]
 check("the text shows the command", (command is None) == ("fix: ffmpeg" not in text) and
       (command is None or f"fix: {command}\n" in text), text)
-if rate_out is None:
+if case.rate is None:
     check("progressive: left alone, no command", before["fix"]["action"] == "nothing" and command is None, before["fix"])
 else:
     check("a command to run", before["fix"]["action"] == "filter" and command is not None, before["fix"])
@@ -157,12 +181,11 @@ else:
     check("the command runs as pasted", done.returncode == 0 and os.path.exists(fixed), done.stderr)
     if os.path.exists(fixed):
         rate, frames = y4m_info(fixed)
-        check(f"rate {rate_in} becomes {rate_out}", rate == rate_out, rate)
-        # Joined ranges round their frame counts each: one frame per range.
-        check(f"{frames_in} frames become {frames_in} * {frames_ratio:g}",
-              abs(frames - frames_in * frames_ratio) < len(before["ranges"]), frames)
-        if reference:
-            ref, least = reference(os.path.join(work, "reference.y4m"))
+        check(f"rate {rate_in} becomes {case.rate}", rate == case.rate, rate)
+        check(f"{frames_in} frames become {frames_in} * {case.frames:g}, give or take {case.slack}",
+              abs(frames - frames_in * case.frames) <= case.slack, frames)
+        if case.reference:
+            ref, least = case.reference(os.path.join(work, "reference.y4m"))
             done = subprocess.run(["ffmpeg", "-nostdin", "-hide_banner", "-i", fixed, "-i", ref,
                                    "-lavfi", "[0][1]psnr", "-f", "null", "-"], capture_output=True, text=True)
             found = re.search(r"PSNR y:(\S+)", done.stderr)
@@ -173,7 +196,7 @@ else:
         after, text = measure(fixed, os.path.join(work, "after.log"))
         print(text, end="")
         check("progressive after the fix", after["kind"] == "progressive", after["verdict"])
-        check(f"{combed_left} combed frames left", after["combed_frames"] == combed_left, after["combed_frames"])
+        check(f"{case.combed} combed frames left", after["combed_frames"] == case.combed, after["combed_frames"])
         check("nothing more to do", after["fix"]["action"] == "nothing", after["fix"])
         print(f"combed frames: {before['combed_frames']} of {before['frames_logged']} before, "
               f"{after['combed_frames']} of {after['frames_logged']} after")
