@@ -158,6 +158,7 @@ for what, args, code, message in (
         ("--json into a missing folder", (good, "--json", os.path.join(WORK, "no-dir", "x.json")), 1,
          "cannot write " + os.path.join(WORK, "no-dir", "x.json")),
         ("--json onto a folder", (good, "--json", WORK), 1, "cannot write"),
+        ("--json onto a full device", (good, "--json", "/dev/full"), 1, "cannot write /dev/full"),
         ("--input without a name", (good, "--input"), 2, "--input needs a file name"),
         ("--output without a name", (good, "--output"), 2, "--output needs a file name"),
         ("two logs without --summary", (good, good), 2, "one log at a time"),
@@ -168,6 +169,12 @@ for what, args, code, message in (
     r = run(*args)
     check(f"{what}: exit {code}", r.returncode == code and message in r.stderr, (r.returncode, r.stderr))
 check("--json of a missing log writes no JSON", run(missing, "--json", "-").stdout == "")
+for what, args in (("--json -", (good, "--json", "-")), ("--summary", ("--summary", good)),
+                   ("--summary --json -", ("--summary", "--json", "-", good))):
+    with open("/dev/full", "w") as full:
+        r = subprocess.run([REPORT, *args], stdout=full, stderr=subprocess.PIPE, text=True)
+    check(f"{what} onto a full standard output: exit 1",
+          r.returncode == 1 and "cannot write to standard output" in r.stderr, r.stderr)
 
 # --- many logs ------------------------------------------------------------------
 names = list(LOGS)
