@@ -54,9 +54,9 @@ def frames(kind, count, first=0):
         yield n, [v + rng.randint(0, 9) for v in s]
 
 
-def write(name, *parts):
+def write(name, *pieces):
     text, n = "", 0
-    for kind, count in parts:
+    for kind, count in pieces:
         for frame, s in frames(kind, count, n):
             text += line(frame, s)
         n += count

@@ -35,12 +35,12 @@ def lavfi(rate, frames, vf, out, skip=0):
     return out
 
 
-def joined(parts, out):
-    inputs = sum((["-i", p] for p in parts), [])
-    graph = "".join(f"[{i}:v]" for i in range(len(parts))) + f"concat=n={len(parts)}:v=1[v]"
+def joined(pieces, out):
+    inputs = sum((["-i", p] for p in pieces), [])
+    graph = "".join(f"[{i}:v]" for i in range(len(pieces))) + f"concat=n={len(pieces)}:v=1[v]"
     subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", *inputs, "-filter_complex", graph, "-map", "[v]",
                     "-pix_fmt", "yuv422p", out], check=True)
-    for p in parts:
+    for p in pieces:
         os.remove(p)
     return out
 
