@@ -63,7 +63,7 @@ TEST(Environment, RegistryIsCaseInsensitiveAndTheLatestWins) {
     EXPECT_STREQ(env.Apply("Echo", {}).AsString(), "other");
 }
 
-TEST(Environment, InvokeMatchesThenCalls) {
+TEST(Environment, ApplyMatchesThenCalls) {
     Environment env;
     env.AddFunction("echo", "c[n]i[f]f", Echo, nullptr);
     PClip clip = new MemoryClip(VideoInfo{});
