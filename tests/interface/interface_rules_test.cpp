@@ -40,7 +40,8 @@ TEST(PVideoFrameRules, ReferencesCountTheFrameAndTheLastOneLetsGoOfTheBuffer) {
         c = b;
         EXPECT_EQ(s.frame.refcount, 3);
         EXPECT_EQ(s.vfb.refcount, 1);
-        c = c;
+        const PVideoFrame& same = c;
+        c = same;
         EXPECT_EQ(s.frame.refcount, 3);
         PVideoFrame moved(static_cast<PVideoFrame&&>(c));
         EXPECT_FALSE(c);
@@ -113,7 +114,8 @@ TEST(IClipRules, ANewClipHasNoReferenceAndTheLastOneDestroysIt) {
         EXPECT_EQ(clip->RefCount(), 3);
         AVSValue copy = v;
         EXPECT_EQ(clip->RefCount(), 4);
-        copy = copy;
+        const AVSValue& same = copy;
+        copy = same;
         EXPECT_EQ(clip->RefCount(), 4);
         copy = AVSValue(5);
         EXPECT_EQ(clip->RefCount(), 3);
