@@ -23,6 +23,7 @@ int __cdecl fflush(FILE* stream);  // null: every open stream
 char* __cdecl fgets(char* buffer, int size, FILE* stream);
 int __cdecl fputs(const char* text, FILE* stream);
 int __cdecl puts(const char* text);
+int __cdecl putchar(int c);
 int __cdecl fseek(FILE* stream, long offset, int origin);
 long __cdecl ftell(FILE* stream);
 int __cdecl remove(const char* path);

@@ -14,12 +14,10 @@ int __cdecl memcmp(const void* a, const void* b, size_t size);
 size_t __cdecl strlen(const char* s);
 int __cdecl strcmp(const char* a, const char* b);
 int __cdecl strncmp(const char* a, const char* b, size_t size);
+void* __cdecl memchr(const void* s, int c, size_t size);
+char* __cdecl strchr(const char* s, int c);
+char* __cdecl strrchr(const char* s, int c);
+char* __cdecl strstr(const char* s, const char* part);
 #ifdef __cplusplus
-}
-// C++ gives the search functions const-correct overloads.
-extern "C++" {
-const char* __cdecl strchr(const char* s, int c);
-const char* __cdecl strrchr(const char* s, int c);
-const char* __cdecl strstr(const char* s, const char* part);
 }
 #endif
