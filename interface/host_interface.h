@@ -95,6 +95,7 @@ struct VideoFrame {
     int GetRowSize() const { return row_size; }
     int GetHeight() const { return height; }
     VideoFrameBuffer* GetFrameBuffer() const { return vfb; }
+    int RefCount() const { return refcount; }
 };
 
 // Counted reference to a frame. The last reference of a frame also drops the

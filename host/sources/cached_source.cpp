@@ -2,14 +2,14 @@
 
 #include "host/script_error.h"
 
-PVideoFrame CachedSource::GetFrame(int n, IScriptEnvironment* env) {
+PVideoFrame VANTRICE_CC_STDCALL CachedSource::GetFrame(int n, IScriptEnvironment* env) {
     if (vi_.num_frames <= 0) throw ScriptError("the clip has no frames");
     if (n < 0) n = 0;
     if (n >= vi_.num_frames) n = vi_.num_frames - 1;
     if (PVideoFrame hit = cache_.Find(n)) return hit;
     PVideoFrame frame = cache_.TakeReusable();
-    if (!frame) frame = PVideoFrame(NewFrame());
-    Decode(n, *static_cast<HostFrame*>(frame.get()), env);
+    if (!frame) frame = NewFrame();
+    Decode(n, HostFrame::Of(frame), env);
     ++decodes_;
     cache_.Insert(n, frame);
     return frame;

@@ -9,17 +9,17 @@
 
 class CachedSource : public IClip {
 public:
-    PVideoFrame GetFrame(int n, IScriptEnvironment* env) override;
-    bool GetParity(int) override { return top_field_first_; }
-    void GetAudio(void*, int64_t, int64_t, IScriptEnvironment*) override {}  // no audio
-    const VideoInfo& GetVideoInfo() override { return vi_; }
+    PVideoFrame VANTRICE_CC_STDCALL GetFrame(int n, IScriptEnvironment* env) override;
+    bool VANTRICE_CC_STDCALL GetParity(int) override { return top_field_first_; }
+    void VANTRICE_CC_STDCALL GetAudio(void*, int, int, IScriptEnvironment*) override {}  // no audio
+    const VideoInfo& VANTRICE_CC_STDCALL GetVideoInfo() override { return vi_; }
 
     int Decodes() const { return decodes_; }  // frames produced so far, for tests
 
 protected:
     CachedSource() = default;
     // An empty frame of the clip's layout.
-    virtual HostFrame* NewFrame() = 0;
+    virtual PVideoFrame NewFrame() = 0;
     // Fills `frame` (made by NewFrame, maybe holding an older picture) with frame n.
     virtual void Decode(int n, HostFrame& frame, IScriptEnvironment* env) = 0;
 
