@@ -89,14 +89,32 @@ uint8_t Junk() {
 
 unsigned call_count = 0;
 
-// Calls with the next of the four stack alignments, and checks the bytes the
+// Each function of the plugin is entered in turn at each of the four
+// alignments a 4-byte-aligned caller can leave.
+struct EntryPoint {
+    const void* function;
+    const char* what;
+    unsigned calls;
+};
+EntryPoint entry_points[16];
+int entry_point_count = 0;
+
+uint32_t NextSkew(const void* function, const char* what) {
+    for (int i = 0; i < entry_point_count; ++i)
+        if (entry_points[i].function == function) return (entry_points[i].calls++ % 4) * 4;
+    if (entry_point_count < 16) entry_points[entry_point_count++] = EntryPoint{function, what, 1};
+    return 0;
+}
+
+// Calls with the function's next stack alignment, and checks the bytes the
 // callee popped against its calling convention.
 uint32_t Call(const char* what, const void* function, uint32_t ecx, std::initializer_list<uint32_t> words,
               uint32_t popped) {
     uint32_t argument_words[8] = {};
     uint32_t count = 0;
     for (uint32_t word : words) argument_words[count++] = word;
-    PluginCall call{function, ecx, argument_words, count, (call_count++ % 4) * 4, 0, 0, 0, 0};
+    PluginCall call{function, ecx, argument_words, count, NextSkew(function, what), 0, 0, 0, 0};
+    ++call_count;
     CallPlugin(&call);
     CHECK(call.esp_after - call.esp_at_call == popped, "%s popped %u bytes of arguments, not %u", what,
           call.esp_after - call.esp_at_call, popped);
@@ -426,6 +444,7 @@ void Destroy(void* filter, Source* source) {
 // object the source made, after frames n and n+1 were asked for; only the
 // returned reference is left; nothing was written to.
 bool Request(void* filter, Environment& env, Source* source, int n) {
+    const int filter_refs = RefcntOf(filter), source_refs = source->header.refcnt;
     VideoFrame* result = nullptr;
     const uint32_t eax = Call("GetFrame", SlotOf(filter, kGetFrame), 0, {Word(filter), Word(&result),
                                                                          static_cast<uint32_t>(n), Word(&env)}, 16);
@@ -435,6 +454,8 @@ bool Request(void* filter, Environment& env, Source* source, int n) {
     const bool very_object = source->issued_count > 0 && result == source->issued[0].frame;
     CHECK(very_object, "GetFrame(%d) did not return the source's frame %d itself", n, n);
     CheckAndFreeIssued(source, result, "GetFrame");
+    CHECK(RefcntOf(filter) == filter_refs && source->header.refcnt == source_refs,
+          "GetFrame(%d) changed the clips' reference counts", n);
     return very_object;
 }
 
@@ -443,6 +464,7 @@ bool Request(void* filter, Environment& env, Source* source, int n) {
 // frame stays referenced.
 void RequestFails(void* filter, Environment& env, Source* source, int n, const char* message,
                   std::initializer_list<int> asked, const char* what) {
+    const int filter_refs = RefcntOf(filter), source_refs = source->header.refcnt;
     VideoFrame* result = nullptr;
     try {
         Call("GetFrame", SlotOf(filter, kGetFrame), 0,
@@ -458,6 +480,8 @@ void RequestFails(void* filter, Environment& env, Source* source, int n, const c
     // The result was never made: what the callee left in its storage
     // before the error does not count.
     CheckAndFreeIssued(source, nullptr, what);
+    CHECK(RefcntOf(filter) == filter_refs && source->header.refcnt == source_refs,
+          "%s: the clips' reference counts changed", what);
 }
 
 long FileSize(const char* path) {
@@ -771,7 +795,7 @@ int Run(const Plugin& plugin, int argc, char** argv) {
     const char* error;
     void* filter = Construct(env, source, arguments, &error);
     if (!filter) {
-        std::printf("vantrice: %s\n", error ? error : "no filter");
+        std::printf("error: %s\n", error ? error : "no filter");
         return 1;
     }
     for (int n = 0; n + 1 < frames; ++n) Request(filter, env, source, n);
@@ -798,6 +822,10 @@ int main(int argc, char** argv) {
     CheckArguments(env);
     CheckPassThrough(env);
     CheckErrors(env);
+    for (int i = 0; i < entry_point_count; ++i)
+        CHECK(entry_points[i].calls >= 4, "%s was entered at %u of the four stack alignments only",
+              entry_points[i].what, entry_points[i].calls);
+    CHECK(entry_point_count == 8, "%d of the plugin's 8 functions were called", entry_point_count);
     std::printf("%s after %u calls into the plugin\n", failures ? "FAILED" : "all checks passed", call_count);
     return failures ? 1 : 0;
 }
