@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Win32 build under Wine: builds it (scripts/build-win32.sh), checks
-# vantrice.dll's PE file, runs the kernel check and the frame-server model
+# vantrice.dll's PE file, runs the kernel and division checks and the frame-server model
 # against vantrice.dll alone in a folder: every behaviour check, and every
 # frame of the test clips, whose logs must be byte-identical to the Linux
 # build's on the same clips. The model must also refuse each negative plugin.
@@ -111,12 +111,18 @@ else
 fi
 
 # --- the kernels ---
-echo "== kernel levels"
+echo "== kernel levels and the runtime's 64-bit division"
 if wine "$bin/kernel_levels_check.exe" >"$work/kernels.out" 2>&1; then
   pass "kernel levels: $(grep -c 'matches the reference' "$work/kernels.out") levels match the reference"
   grep 'not on this CPU' "$work/kernels.out" || true
 else
   cat "$work/kernels.out"; fail "kernel levels"
+fi
+
+if wine "$bin/int64_division_check.exe" >"$work/division.out" 2>&1; then
+  pass "$(tail -1 "$work/division.out" | tr -d '\r') (the helpers the scores' normalisation calls)"
+else
+  cat "$work/division.out"; fail "64-bit division helpers"
 fi
 
 # --- the frame-server model ---
