@@ -20,15 +20,7 @@ passes=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok:   $*"; passes=$((passes + 1)); }
 
-echo "== Win32 build ($win_build)"
-scripts/build-win32.sh "$win_build" >/dev/null
-bin=$root/$win_build/bin
-echo "== Linux build ($linux_build), for the reference logs"
-scripts/build.sh "$linux_build" >/dev/null
-linux_run=$root/$linux_build/tools/run/vantrice-run
-linux_plugin=$root/$linux_build/plugin/libvantrice.so
-
-# --- Wine: a private prefix for this run, one server kept up for all runs ---
+# --- scratch space, and Wine: a private prefix for this run, one server for all runs ---
 work=$(mktemp -d /tmp/vantrice-win32.XXXXXX)
 export WINEPREFIX=$work/prefix
 export WINEDEBUG=-all
@@ -38,6 +30,24 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+
+# A build that fails ends the run, counted.
+build() {  # what, command...
+  local what=$1
+  shift
+  echo "== $what"
+  if ! "$@" >"$work/build.log" 2>&1; then
+    tail -30 "$work/build.log"
+    fail "$what"
+    echo "$passes passed, $failures failed"
+    exit 1
+  fi
+}
+build "Win32 build ($win_build)" scripts/build-win32.sh "$win_build"
+bin=$root/$win_build/bin
+build "Linux build ($linux_build), for the reference logs" scripts/build.sh "$linux_build"
+linux_run=$root/$linux_build/tools/run/vantrice-run
+linux_plugin=$root/$linux_build/plugin/libvantrice.so
 
 echo "== Wine"
 if ! wine_hello=$(timeout 120 wine cmd /c echo wine-ready 2>&1) || [[ $wine_hello != *wine-ready* ]]; then
