@@ -36,7 +36,13 @@ void Fail(const char* format, ...) {
     std::vprintf(format, args);
     std::printf("\n");
     va_end(args);
+    std::fflush(nullptr);  // kept if the plugin wrecks the process later
     ++failures;
+}
+
+void Section(const char* name) {
+    std::printf("%s\n", name);
+    std::fflush(nullptr);
 }
 
 #define CHECK(condition, ...) \
@@ -816,11 +822,16 @@ int main(int argc, char** argv) {
     const Plugin plugin = Load(argv[1]);
     if (std::strcmp(argv[2], "run") == 0) return Run(plugin, argc - 3, argv + 3);
 
+    // A section line first: a plugin that wrecks the process shows where.
+    Section("registration");
     CheckRegistration(plugin);
     Environment env{environment_vtable};
     Register(plugin, env);
+    Section("arguments");
     CheckArguments(env);
+    Section("pass-through");
     CheckPassThrough(env);
+    Section("messages and errors");
     CheckErrors(env);
     for (int i = 0; i < entry_point_count; ++i)
         CHECK(entry_points[i].calls >= 4, "%s was entered at %u of the four stack alignments only",
