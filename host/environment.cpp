@@ -251,5 +251,10 @@ AVSValue Environment::Apply(std::string_view name, const std::vector<AVSValue>& 
     const RegisteredFunction* f = FindFunction(name);
     if (!f) throw ScriptError("there is no function named '" + std::string(name) + "'");
     std::vector<AVSValue> args = MatchArguments(f->name.c_str(), f->params, positional, named);
-    return f->apply(AVSValue(args.data(), static_cast<int>(args.size())), f->user_data, this);
+    try {
+        return f->apply(AVSValue(args.data(), static_cast<int>(args.size())), f->user_data, this);
+    } catch (const AvisynthError& e) {
+        // The interface's own error, which a plugin may throw itself.
+        throw ScriptError(e.msg ? e.msg : "");
+    }
 }

@@ -73,7 +73,8 @@ public:
     // registration of a name wins. Null when unknown.
     const RegisteredFunction* FindFunction(std::string_view name) const;
 
-    // Matches the arguments and calls the function. Throws ScriptError.
+    // Matches the arguments and calls the function. Throws ScriptError, also
+    // for an AvisynthError the function throws.
     AVSValue Apply(std::string_view name, const std::vector<AVSValue>& positional,
                    const std::vector<NamedArgument>& named = {});
 

@@ -42,6 +42,10 @@ AVSValue Other(AVSValue, void*, IScriptEnvironment*) {
     return AVSValue("other");
 }
 
+AVSValue ThrowItself(AVSValue, void*, IScriptEnvironment*) {
+    throw AvisynthError("thrown by the plugin");
+}
+
 AVSValue Refuse(AVSValue args, void*, IScriptEnvironment* env) {
     env->ThrowError("refused %d", args[0].AsInt());
     return AVSValue();  // not reached
@@ -63,7 +67,7 @@ TEST(Environment, RegistryIsCaseInsensitiveAndTheLatestWins) {
     EXPECT_STREQ(env.Apply("Echo", {}).AsString(), "other");
 }
 
-TEST(Environment, InvokeMatchesThenCalls) {
+TEST(Environment, ApplyMatchesThenCalls) {
     Environment env;
     env.AddFunction("echo", "c[n]i[f]f", Echo, nullptr);
     PClip clip = new MemoryClip(VideoInfo{});
@@ -72,6 +76,8 @@ TEST(Environment, InvokeMatchesThenCalls) {
     EXPECT_EQ(MessageOf([&] { env.Apply("nothing", {}); }), "there is no function named 'nothing'");
     env.AddFunction("refuse", "i", Refuse, nullptr);
     EXPECT_EQ(MessageOf([&] { env.Apply("refuse", {AVSValue(7)}); }), "refused 7");
+    env.AddFunction("throws", "c", ThrowItself, nullptr);
+    EXPECT_EQ(MessageOf([&] { env.Apply("throws", {AVSValue(clip)}); }), "thrown by the plugin");
     EXPECT_EQ(clip->RefCount(), 1) << "a matched argument kept the clip";
 }
 

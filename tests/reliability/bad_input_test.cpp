@@ -215,6 +215,13 @@ std::vector<BadCase> Cases() {
          run + "1: cannot load plugin \"" + kRunPath + "\""},
         {"plugin_path_empty", {"SCRIPT"}, "LoadPlugin(\"\")\n", 1,
          run + "1: cannot load plugin \"\": the path is empty"},
+        // A plugin's own AvisynthError is a script error like any other.
+        {"plugin_throws_at_construction", {"SCRIPT"},
+         std::string("LoadPlugin(\"") + THROWING_PLUGIN + "\")\n" + kPulldown + "ThrowsItself(at=-1)\n", 1,
+         run + "3: thrown by the plugin"},
+        {"plugin_throws_at_a_frame", {"SCRIPT"},
+         std::string("LoadPlugin(\"") + THROWING_PLUGIN + "\")\n" + kPulldown + "ThrowsItself(at=2)\n", 1,
+         "vantrice-run: script.avs, frame 2: thrown by the plugin"},
         {"plugin_without_entry_point", {"SCRIPT"}, std::string("LoadPlugin(\"") + NO_ENTRY_POINT_LIBRARY + "\")\n", 1,
          run + "1: plugin \"" + NO_ENTRY_POINT_LIBRARY + "\" has no entry point AvisynthPluginInit"},
         // Standard input and output.

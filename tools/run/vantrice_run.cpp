@@ -134,6 +134,9 @@ int Run(const RunOptions& options) {
         } catch (const ScriptError& e) {
             if (progress) std::fputc('\n', stderr);
             throw RunError{script_name + ", frame " + std::to_string(n) + ": " + e.what()};
+        } catch (const AvisynthError& e) {  // thrown by a plugin itself
+            if (progress) std::fputc('\n', stderr);
+            throw RunError{script_name + ", frame " + std::to_string(n) + ": " + (e.msg ? e.msg : "")};
         }
         line.Finish(total);
         if (output.file) {
