@@ -1,9 +1,9 @@
 #include "host/frame_buffer.h"
 
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -54,13 +54,38 @@ bool PlaneInside(long long offset, int pitch, int row_size, int height, int size
     return offset + static_cast<long long>(height - 1) * pitch + row_size <= size;
 }
 
+// Frames may be made on any thread. A spin lock rather than std::mutex, which
+// the Win32 toolchain's thread model lacks; every section it guards is short.
+class SpinLock {
+public:
+    void lock() {
+        while (flag_.test_and_set(std::memory_order_acquire)) {
+        }
+    }
+    void unlock() { flag_.clear(std::memory_order_release); }
+
+private:
+    std::atomic_flag flag_ = ATOMIC_FLAG_INIT;
+};
+
+class Locked {
+public:
+    explicit Locked(SpinLock& lock) : lock_(lock) { lock_.lock(); }
+    ~Locked() { lock_.unlock(); }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+
+private:
+    SpinLock& lock_;
+};
+
 }  // namespace
 
 // Owns every frame and buffer this host made. A PVideoFrame only counts, so a
 // frame whose count has fallen to 0, and a buffer no live frame looks into,
-// stay here until the next frame is made or ReclaimReleased runs. Frames may
-// be made on any thread. The counts are the interface's plain ints: a frame
-// seen here at 0 has no reference left anywhere, so nobody else can touch it.
+// stay here until the next frame is made or ReclaimReleased runs. The counts
+// are the interface's plain ints: a frame seen here at 0 has no reference
+// left anywhere, so nobody else can touch it.
 class FrameRegistry {
 public:
     static FrameRegistry& Instance() {
@@ -74,7 +99,7 @@ public:
     }
 
     long NextSequence() {
-        std::lock_guard<std::mutex> lock(mutex_);
+        Locked locked(lock_);
         return ++sequence_;
     }
 
@@ -82,7 +107,7 @@ public:
     // and returns its first reference. It is referenced before the lock goes,
     // so no sweep ever sees it fresh at 0.
     PVideoFrame Adopt(std::unique_ptr<HostFrame> frame, std::unique_ptr<HostBuffer> buffer) {
-        std::lock_guard<std::mutex> lock(mutex_);
+        Locked locked(lock_);
         SweepLocked();
         frames_.reserve(frames_.size() + 1);
         if (buffer) {
@@ -96,12 +121,12 @@ public:
     }
 
     void Sweep() {
-        std::lock_guard<std::mutex> lock(mutex_);
+        Locked locked(lock_);
         SweepLocked();
     }
 
     int Live() {
-        std::lock_guard<std::mutex> lock(mutex_);
+        Locked locked(lock_);
         int live = 0;
         for (const HostFrame* f : frames_) live += f->refcount > 0;
         return live;
@@ -132,7 +157,7 @@ private:
         buffers_.resize(kept);
     }
 
-    std::mutex mutex_;
+    SpinLock lock_;
     std::vector<HostFrame*> frames_;
     std::vector<HostBuffer*> buffers_;
     long sequence_ = 0;
