@@ -12,7 +12,7 @@ packages=(
   parallel
   valgrind binutils
   clang libclang-rt-14-dev
-  g++-mingw-w64-i686 wine wine32
+  lld llvm wine wine32
 )
 
 # wine32 is an i386 package: the architecture must be known before the

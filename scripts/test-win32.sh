@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The Win32 build under Wine: cross-builds build-win32, checks the plugin's
-# PE export table and imports, runs the Win32 check programs, and runs the
-# same scripts on the same clips through the Linux and the Win32 vantrice-run,
-# whose logs must be byte-identical and whose messages must agree.
+# The Win32 build under Wine: builds it (scripts/build-win32.sh), checks
+# vantrice.dll's PE file, runs the kernel and division checks and the frame-server model
+# against vantrice.dll alone in a folder: every behaviour check, and every
+# frame of the test clips, whose logs must be byte-identical to the Linux
+# build's on the same clips. The model must also refuse each negative plugin.
 #
 #   scripts/test-win32.sh [LINUX_BUILD_DIR]     (default: build)
 #
@@ -12,23 +13,14 @@ cd "$(dirname "$0")/.."
 root=$PWD
 linux_build=${1:-build}
 win_build=build-win32
-jobs=${JOBS:-$(nproc)}
+export JOBS=${JOBS:-$(nproc)}
 
 failures=0
 passes=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok:   $*"; passes=$((passes + 1)); }
 
-echo "== cross build ($win_build)"
-cmake -S . -B "$win_build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake >/dev/null
-cmake --build "$win_build" -j"$jobs" >/dev/null
-bin=$root/$win_build/bin
-echo "== Linux build ($linux_build)"
-scripts/build.sh "$linux_build" >/dev/null
-linux_run=$root/$linux_build/tools/run/vantrice-run
-linux_plugin=$root/$linux_build/plugin/libvantrice.so
-
-# --- Wine: a private prefix for this run, one server kept up for all runs ---
+# --- scratch space, and Wine: a private prefix for this run, one server for all runs ---
 work=$(mktemp -d /tmp/vantrice-win32.XXXXXX)
 export WINEPREFIX=$work/prefix
 export WINEDEBUG=-all
@@ -39,9 +31,28 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# A build that fails ends the run, counted.
+build() {  # what, command...
+  local what=$1
+  shift
+  echo "== $what"
+  if ! "$@" >"$work/build.log" 2>&1; then
+    tail -30 "$work/build.log"
+    fail "$what"
+    echo "$passes passed, $failures failed"
+    exit 1
+  fi
+}
+build "Win32 build ($win_build)" scripts/build-win32.sh "$win_build"
+bin=$root/$win_build/bin
+build "Linux build ($linux_build), for the reference logs" scripts/build.sh "$linux_build"
+linux_run=$root/$linux_build/tools/run/vantrice-run
+linux_plugin=$root/$linux_build/plugin/libvantrice.so
+
 echo "== Wine"
 if ! wine_hello=$(timeout 120 wine cmd /c echo wine-ready 2>&1) || [[ $wine_hello != *wine-ready* ]]; then
   echo "FAIL: Wine cannot start: $wine_hello"
+  echo "$passes passed, $((failures + 1)) failed"
   exit 1
 fi
 wineserver -p >/dev/null 2>&1 || true
@@ -49,48 +60,68 @@ pass "Wine starts ($(wine --version))"
 
 winpath() { winepath -w "$1" 2>/dev/null; }
 
-# --- the PE files ---
-echo "== PE files"
-objdump=i686-w64-mingw32-objdump
+# --- the PE file ---
+echo "== vantrice.dll"
 dll=$bin/vantrice.dll
-dump=$($objdump -p "$dll")
-header=$(sed -n '/^Characteristics/,/^$/p' <<<"$dump")
-if grep -q 'file format pei-i386' <<<"$dump" && grep -q $'^\tDLL$' <<<"$header" \
-   && grep -q '^Magic[[:space:]]*010b[[:space:]]*(PE32)' <<<"$dump"; then
+headers=$(llvm-readobj --file-headers "$dll")
+field() { awk -v k="$1:" '$1 == k {print $2; exit}' <<<"$headers"; }
+if grep -q '^Format: COFF-i386$' <<<"$headers" && grep -q 'IMAGE_FILE_DLL' <<<"$headers" \
+   && [[ $(field Magic) == 0x10B ]]; then
   pass "vantrice.dll is a PE32 i386 DLL"
 else
   fail "vantrice.dll is not a PE32 i386 DLL"
 fi
-# The names in the export table, one a line.
-exports=$(awk '/^\[Ordinal\/Name Pointer\] Table/{t=1; next} t && /^\t\[/{print $NF; next} t{t=0}' <<<"$dump")
+exports=$(llvm-readobj --coff-exports "$dll" | awk '$1 == "Name:" && NF == 2 {print $2}')
 if [[ $exports == "_AvisynthPluginInit@4" ]]; then
-  pass "the export table holds _AvisynthPluginInit@4 and nothing else"
+  pass "its one export is _AvisynthPluginInit@4"
 else
   fail "exports of vantrice.dll: $(tr '\n' ' ' <<<"$exports")"
 fi
-# What a plain Windows has, and the one runtime DLL shipped beside it.
+imports=$(llvm-readobj --coff-imports "$dll" | awk '$1 == "Name:" {print $2}')
 imports_ok=1
-for module in "$dll" "$bin/vantrice-run.exe" "$bin/libgcc_s_dw2-1.dll"; do
-  [[ -f $module ]] || { fail "missing $(basename "$module")"; imports_ok=0; continue; }
-  for imp in $($objdump -p "$module" | awk '/DLL Name:/{print $3}'); do
-    case ${imp,,} in
-      kernel32.dll|msvcrt.dll|user32.dll|advapi32.dll) ;;
-      libgcc_s_dw2-1.dll) [[ -f $bin/$imp ]] || { fail "$(basename "$module") needs $imp, not beside it"; imports_ok=0; } ;;
-      *) fail "$(basename "$module") imports $imp"; imports_ok=0 ;;
-    esac
-  done
+for imp in $imports; do
+  case ${imp,,} in kernel32.dll|msvcrt.dll) ;; *) imports_ok=0 ;; esac
 done
-[[ $imports_ok == 1 ]] && pass "imports: system DLLs and libgcc_s_dw2-1.dll (beside the binaries) only"
-
-# --- the check programs ---
-echo "== check programs"
-mkdir -p "$work/boundary"
-if (cd "$work/boundary" && wine "$bin/plugin_boundary_check.exe" "$(winpath "$dll")") >"$work/boundary.out" 2>&1; then
-  pass "plugin boundary (errors across the DLL, references, CR LF log)"
+if [[ $imports_ok == 1 && ${imports,,} == *msvcrt.dll* ]]; then
+  pass "it imports only from $(tr '\n' ' ' <<<"$imports")(KERNEL32.dll and msvcrt.dll allowed)"
 else
-  cat "$work/boundary.out"; fail "plugin boundary"
+  fail "vantrice.dll imports $(tr '\n' ' ' <<<"$imports")"
+fi
+if [[ $(field TLSTableRVA) == 0x0 && $(field TLSTableSize) == 0x0 ]]; then
+  pass "no TLS directory (no TLS callbacks)"
+else
+  fail "vantrice.dll has a TLS directory"
+fi
+# The entry point: mov eax, 1; ret 12. Nothing else runs at load or unload.
+entry=$(( $(field ImageBase) + $(field AddressOfEntryPoint) ))
+entry_code=$(llvm-objdump -d --no-show-raw-insn --start-address=$entry --stop-address=$((entry + 8)) "$dll" \
+  | awk -F'\t' '/^ *[0-9a-f]+:/ {sub(/^[ \t]+/, "", $2); printf "%s %s; ", $2, $3}')
+if [[ $entry_code == 'movl $1, %eax; retl $12; ' ]]; then
+  pass "the entry point only returns TRUE"
+else
+  fail "the entry point runs: $entry_code"
+fi
+# Static constructors and TLS callbacks would sit in .CRT$XC*/.CRT$XL*
+# (merged into .rdata in the image): none in any object the DLL is made of.
+objects=$(find "$root/$win_build"/{analysis,filter,plugin,msvc} -name '*.obj')
+crt=$(llvm-readobj --sections $objects | grep -E 'Name: \.(CRT\$X[CILPT]|tls)' | sort -u || true)
+if [[ -n $objects && -z $crt ]]; then
+  pass "no static constructors or TLS data in its $(wc -w <<<"$objects") objects"
+else
+  fail "initialisers in the DLL's objects: $crt"
+fi
+# The host's exceptions unwind through the plugin's frames: their handlers
+# must be in the image's SafeSEH table, and the image not marked "no SEH".
+load_config=$(llvm-readobj --coff-load-config "$dll")
+seh_count=$(awk '$1 == "SEHandlerCount:" {print $2}' <<<"$load_config")
+if [[ ${seh_count:-0} -gt 0 ]] && ! grep -q 'DLL_CHARACTERISTICS_NO_SEH' <<<"$headers"; then
+  pass "its $seh_count exception handlers are registered (SafeSEH table)"
+else
+  fail "vantrice.dll has no SafeSEH table or is marked NO_SEH"
 fi
 
+# --- the kernels ---
+echo "== kernel levels and the runtime's 64-bit division"
 # The levels this CPU has by the Linux kernel's flags (only what the OS enables).
 cpu_flags=" $(grep -m1 '^flags' /proc/cpuinfo | cut -d: -f2) "
 cpu_levels=plain
@@ -102,130 +133,93 @@ else
   cat "$work/kernels.out"; fail "kernel levels"
 fi
 
-# --- the same scripts through both builds ---
-echo "== end-to-end: Linux and Win32 vantrice-run on the same scripts and clips"
-clips=$work/clips
-mkdir -p "$clips"
-# The clips of the Linux end-to-end tests.
-tests/run/make_clips.sh "$clips" >/dev/null
-# testsrc2 rounds odd sizes to even ones: scale for truly odd geometry.
-for geometry in 359:242 358:241; do
-  ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=360x242:rate=30000/1001 \
-    -vf "scale=$geometry,format=yuv422p" -frames:v 4 "$clips/odd_${geometry/:/x}.y4m"
-done
+if wine "$bin/int64_division_check.exe" >"$work/division.out" 2>&1; then
+  pass "$(tail -1 "$work/division.out" | tr -d '\r') (the helpers the scores' normalisation calls)"
+else
+  cat "$work/division.out"; fail "64-bit division helpers"
+fi
 
-# "#@ key: value" lines of a script.
-directive() { sed -n "s/^#@ $2: \\(.*\\)$/\\1/p" "$1" | tr -d '\r'; }
-
-# The plugin's message unchanged, alone or after the script's place.
-has_message() {  # file, message
-  local line
-  while IFS= read -r line; do
-    line=${line%$'\r'}
-    [[ $line == "vantrice-run: $2" || $line == "vantrice-run: "*": $2" ]] && return 0
-  done <"$1"
-  return 1
+# --- the frame-server model ---
+# The model runs from a folder of its own, the plugin from a folder that
+# holds nothing else, each run in an empty current folder.
+mkdir -p "$work/model"
+cp "$bin/frame_server_model.exe" "$work/model/"
+model=$work/model/frame_server_model.exe
+plugin_folder() {  # dll, folder: the dll alone in it, as vantrice.dll
+  mkdir -p "$2"
+  cp "$1" "$2/vantrice.dll"
+  winpath "$2/vantrice.dll"
 }
+win_plugin=$(plugin_folder "$dll" "$work/plugin")
 
-win_plugin=$(winpath "$dll" | tr '\\' /)
-for script in tests/win32/scripts/*.avs; do
-  name=$(basename "$script" .avs)
-  want_exit=$(directive "$script" exit); want_exit=${want_exit:-0}
-  log_spec=$(directive "$script" log)
-  message=$(directive "$script" message)
-  output=$(directive "$script" output)
-  stdout_kind=$(directive "$script" stdout)
-  stdin_clip=$(directive "$script" stdin)
-  read -r -a args <<<"$(directive "$script" args)"
-  for side in lin win; do
-    dir=$work/$side/$name
-    mkdir -p "$dir"
-    plugin=$linux_plugin; [[ $side == win ]] && plugin=$win_plugin
-    sed "s|@PLUGIN@|$plugin|" "$script" >"$dir/run.avs"
-    input=/dev/null; [[ -n $stdin_clip ]] && input=$dir/$stdin_clip
-    set +e
-    if [[ $side == lin ]]; then
-      (cd "$dir" && "$linux_run" -q "${args[@]}" run.avs <"$input" >"$work/$side/$name.out" 2>"$work/$side/$name.err")
-    else
-      (cd "$dir" && wine "$bin/vantrice-run.exe" -q "${args[@]}" run.avs <"$input" >"$work/$side/$name.out" 2>"$work/$side/$name.err")
-    fi
-    echo $? >"$work/$side/$name.rc"
-    set -e
-  done
-  lin=$work/lin/$name win=$work/win/$name
+echo "== frame-server model: checks"
+mkdir -p "$work/checks"
+if (cd "$work/checks" && wine "$model" "$win_plugin" checks) >"$work/checks.out" 2>&1; then
+  pass "model: registration, construction, pass-through, messages, errors, references ($(tail -1 "$work/checks.out" | tr -d '\r'))"
+else
+  cat "$work/checks.out"; fail "model checks"
+fi
+
+echo "== frame-server model: every frame of the test clips, logs against the Linux build's"
+clips=$work/clips
+tests/run/make_clips.sh "$clips" >/dev/null
+# name | clip | vantrice's arguments in the Linux script | the model's arguments
+cases=(
+  'telecined_720_all|telecined_720|param1="log.txt", param3=10|param1=log.txt param3=10'
+  'tff_720_all|tff_720|param1="log.txt", param2=1, param3=10|param1=log.txt param2=1 param3=10'
+  'bff_720_all|bff_720|param1="log.txt", param3=10|param1=log.txt param3=10'
+  'progressive_720_column_9|progressive_720|param1="log.txt", param2=2, param3=9|param1=log.txt param2=2 param3=9'
+  'telecined_358_column_3|telecined_358|param1="log.txt", param2=3, param3=3|param1=log.txt param2=3 param3=3'
+  'tff_358_column_7|tff_358|param1="log.txt", param3=7|param1=log.txt param3=7'
+  'bff_358_column_5|bff_358|param1="log.txt", param3=5|param1=log.txt param3=5'
+  'progressive_358_negative_threshold|progressive_358|param1="log.txt", param2=-5, param3=10|param1=log.txt param2=-5 param3=10'
+  'two_frames|two_frames|param1="log.txt", param3=10|param1=log.txt param3=10'
+  'defaults|telecined_358||'
+  'other_kinds_take_defaults|telecined_358||param1=i:7 param2=s:3 param3=f:10'
+  'empty_path|progressive_358|param1="", param3=10|param1= param3=10'
+  'selector_11|progressive_358|param1="log.txt", param3=11|param1=log.txt param3=11'
+  'selector_minus_1|progressive_358|param1="log.txt", param3=-1|param1=log.txt param3=-1'
+)
+for entry in "${cases[@]}"; do
+  IFS='|' read -r name clip linux_args model_args <<<"$entry"
+  lin=$work/logs/lin/$name win=$work/logs/win/$name
+  mkdir -p "$lin" "$win"
   problems=()
-  [[ $(cat "$lin.rc") == "$want_exit" ]] || problems+=("Linux exit $(cat "$lin.rc"), wanted $want_exit: $(head -c 300 "$lin.err")")
-  [[ $(cat "$win.rc") == "$want_exit" ]] || problems+=("Win32 exit $(cat "$win.rc"), wanted $want_exit: $(head -c 300 "$win.err")")
-  # Messages: the same text; the Windows console ends its lines in CR LF.
-  if ! cmp -s <(tr -d '\r' <"$win.err") "$lin.err"; then
-    problems+=("messages differ: Linux '$(head -c 300 "$lin.err")', Win32 '$(head -c 300 "$win.err")'")
-  fi
-  if [[ -n $message ]] && ! has_message "$win.err" "$message"; then
-    problems+=("Win32 message is not '$message': $(head -c 300 "$win.err")")
-  fi
-  if [[ $stdout_kind == text ]]; then
-    # Text for the user: the Windows console's CR LF aside, the same.
-    [[ -s $lin.out ]] || problems+=("no standard output")
-    cmp -s <(tr -d '\r' <"$win.out") "$lin.out" || problems+=("standard output differs: '$(head -c 300 "$win.out")'")
-  else
-    # Video, or nothing: byte for byte.
-    cmp -s "$lin.out" "$win.out" || problems+=("standard output differs")
-  fi
-  # Every file a run wrote (logs, output clips) byte for byte.
-  diff -r -q "$lin" "$win" | grep -v '/run.avs ' >"$work/diff.txt" || true
-  [[ -s $work/diff.txt ]] && problems+=("files differ: $(tr '\n' ' ' <"$work/diff.txt")")
-  if [[ -n $output ]]; then
-    out_file=$win/$output; [[ $output == - ]] && out_file=$win.out
-    [[ $(head -c 10 "$out_file" 2>/dev/null) == "YUV4MPEG2 " ]] || problems+=("no Y4M in $output")
-  fi
-  if [[ -n $log_spec ]]; then
-    read -r log_file log_kind <<<"$log_spec"
-    if [[ ! -f $win/$log_file ]]; then
-      problems+=("no $log_file")
-    elif [[ $log_kind == empty ]]; then
-      [[ -s $win/$log_file ]] && problems+=("$log_file should be empty")
-    else
-      lines=$(tr -cd '\n' <"$win/$log_file" | wc -c)
-      crlf=$(grep -c $'\r$' "$win/$log_file" || true)
-      [[ $lines -gt 0 && $crlf == "$lines" ]] || problems+=("$log_file: $lines lines, $crlf ending in CR LF")
-      [[ $(tail -c 2 "$win/$log_file" | od -An -tx1 | tr -d ' ') == 0d0a ]] || problems+=("$log_file does not end in CR LF")
-    fi
-  fi
+  script=$(printf 'LoadPlugin("%s")\nY4MSource("%s")\nvantrice(%s)' "$linux_plugin" "$clips/$clip.y4m" "$linux_args")
+  (cd "$lin" && "$linux_run" -q -e "$script" </dev/null >"$lin.out" 2>&1) || problems+=("Linux: $(head -c 300 "$lin.out")")
+  read -r -a margs <<<"$model_args"
+  (cd "$win" && wine "$model" "$win_plugin" run "$(winpath "$clips/$clip.y4m")" "${margs[@]}" </dev/null >"$win.out" 2>&1) \
+    || problems+=("model: $(tr -d '\r' <"$win.out" | head -c 300)")
+  # Every file either run wrote, byte for byte.
+  diff -r -q "$lin" "$win" >"$work/diff.txt" 2>&1 || problems+=("files differ: $(tr '\n' ' ' <"$work/diff.txt")")
+  written=$(cd "$win" && find . -type f -printf '%P\n' | sort | paste -sd' ')
+  [[ $name == empty_path || -n $written ]] || problems+=("no log written")
   if [[ ${#problems[@]} -eq 0 ]]; then
-    pass "$name"
+    pass "$name: $(tr -d '\r' <"$win.out"), ${written:-no file} as on Linux"
   else
     fail "$name: $(printf '%s; ' "${problems[@]}")"
   fi
 done
 
-# --- the Win32 loader's own errors ---
-echo "== Win32 loader errors"
-mkdir -p "$work/loader"
-expect_error() {  # what, wanted exit code, wanted text, vantrice-run arguments...
-  local what=$1 code=$2 text=$3 rc=0
-  shift 3
-  (cd "$work/loader" && wine "$bin/vantrice-run.exe" -q "$@" </dev/null >/dev/null 2>"$work/loader.err") || rc=$?
-  local err; err=$(tr -d '\r' <"$work/loader.err")
-  if [[ $rc == "$code" && $err == *"$text"* && $err == "vantrice-run: "* ]]; then
-    pass "$what"
+# --- the model refuses what the frame server could not use ---
+echo "== frame-server model against negative plugins"
+negatives=(
+  'wrong_slot_order|environment slot 0 (the destructor)|lays the environment'"'"'s slots out in a wrong order'
+  'leaks_frame|width 359: frame 0 left with refcount 1|keeps frame n on the width refusal'
+  'needs_extra_dll|error 126|needs another DLL beside it'
+)
+for entry in "${negatives[@]}"; do
+  IFS='|' read -r name expected what <<<"$entry"
+  negative=$(plugin_folder "$bin/negative/negative_$name.dll" "$work/negative/$name")
+  mkdir -p "$work/negative/$name.cwd"
+  rc=0
+  (cd "$work/negative/$name.cwd" && wine "$model" "$negative" checks) >"$work/negative/$name.out" 2>&1 || rc=$?
+  if [[ $rc != 0 ]] && grep -qF "$expected" "$work/negative/$name.out"; then
+    pass "the model refuses a plugin that $what"
   else
-    fail "$what: exit $rc, '$err'"
+    fail "the model accepted a plugin that $what (exit $rc): $(tr -d '\r' <"$work/negative/$name.out" | head -c 300)"
   fi
-}
-expect_error "a missing plugin is a script error" 1 'cannot load plugin "missing.dll"' -e 'LoadPlugin("missing.dll")'
-expect_error "a DLL without the entry point is a script error" 1 "has no entry point _AvisynthPluginInit@4" \
-  -e "LoadPlugin(\"$(winpath "$bin/libgcc_s_dw2-1.dll" | tr '\\' /)\")"
-expect_error "an unknown option is a usage error" 2 "" --no-such-option x.avs
-# A relative plugin path is taken from the current folder.
-relative=$(realpath --relative-to="$work/loader" "$dll")
-printf 'LoadPlugin("%s")\nPulldownSource(frames=3, width=64, height=32)\nvantrice(param1="relative.txt")\n' \
-  "$relative" >"$work/loader/relative.avs"
-if (cd "$work/loader" && wine "$bin/vantrice-run.exe" -q relative.avs </dev/null >/dev/null 2>&1) \
-   && [[ $(tr -cd '\n' <"$work/loader/relative.txt" | wc -c) == 2 ]]; then
-  pass "a plugin loaded by a relative path ($relative)"
-else
-  fail "a plugin loaded by a relative path ($relative)"
-fi
+done
 
-echo "Win32: $passes passed, $failures failed"
+echo "$passes passed, $failures failed"
 [[ $failures -eq 0 ]]

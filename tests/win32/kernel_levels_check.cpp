@@ -11,14 +11,13 @@
 // Each must be detected, and each is checked by calling its kernel directly.
 //
 // Plain program, no test framework: prints every failed check, exits 1 if any.
-#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <random>
-#include <string>
-#include <vector>
+#include <cstring>
+#include <initializer_list>
 
 #include "analysis/weave_comb.h"
 #include "analysis/weave_comb_dispatch.h"
@@ -30,11 +29,44 @@ int failures = 0;
 char current_case[256] = "start";
 WeaveCombKernel current_kernel = &WeaveCombReference;  // the level's kernel under check
 
+// Built with the plugin's ABI, which has no C++ library: a small generator
+// and an owned byte buffer stand in for <random> and <vector>.
+class Random {
+public:
+    explicit Random(uint32_t seed) : state_(seed * 2654435761u + 1) {}
+    uint32_t operator()() {  // xorshift32
+        state_ ^= state_ << 13;
+        state_ ^= state_ >> 17;
+        state_ ^= state_ << 5;
+        return state_;
+    }
+    int Between(int low, int high) { return low + static_cast<int>((*this)() % static_cast<uint32_t>(high - low + 1)); }
+
+private:
+    uint32_t state_;
+};
+
+class Bytes {
+public:
+    explicit Bytes(size_t size) : data_(new uint8_t[size]()), size_(size) {}
+    Bytes(Bytes&& other) noexcept : data_(other.data_), size_(other.size_) { other.data_ = nullptr; }
+    Bytes(const Bytes&) = delete;
+    Bytes& operator=(const Bytes&) = delete;
+    ~Bytes() { delete[] data_; }
+    uint8_t* data() { return data_; }
+    size_t size() const { return size_; }
+    uint8_t& operator[](size_t i) { return data_[i]; }
+
+private:
+    uint8_t* data_;
+    size_t size_;
+};
+
 // A fault inside a kernel ends the run with the case that caused it.
 LONG WINAPI ReportFault(EXCEPTION_POINTERS* info) {
     std::printf("FAILED: %s: exception 0x%08lx\n", current_case,
                 static_cast<unsigned long>(info->ExceptionRecord->ExceptionCode));
-    std::fflush(stdout);
+    std::fflush(nullptr);
     ExitProcess(1);
 }
 
@@ -78,10 +110,11 @@ __attribute__((noinline)) void CallWithSkew(const Call& call, unsigned skew) {
 static_assert(sizeof(Call) == 32, "eight 4-byte arguments");
 
 // A frame with random luma, junk chroma and junk padding.
-std::vector<uint8_t> RandomFrame(int pitch, int height, std::mt19937& random, int luma_range) {
-    std::vector<uint8_t> frame(static_cast<size_t>(pitch) * height + 64);
-    std::uniform_int_distribution<int> byte(0, 255), luma(128 - luma_range / 2, 127 + (luma_range + 1) / 2);
-    for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint8_t>(i % 2 ? byte(random) : luma(random));
+Bytes RandomFrame(int pitch, int height, Random& random, int luma_range) {
+    Bytes frame(static_cast<size_t>(pitch) * height + 64);
+    const int luma_low = 128 - luma_range / 2, luma_high = 127 + (luma_range + 1) / 2;
+    for (size_t i = 0; i < frame.size(); ++i)
+        frame[i] = static_cast<uint8_t>(i % 2 ? random.Between(0, 255) : random.Between(luma_low, luma_high));
     return frame;
 }
 
@@ -103,7 +136,7 @@ void Compare(const char* level, const Call& call, unsigned skew) {
 
 // Random frames over many geometries and thresholds, at a few skews.
 void CheckRandomFrames(const char* level) {
-    std::mt19937 random(20261218);
+    Random random(20261218);
     const int row_sizes[] = {0, 1, 2, 4, 6, 14, 30, 32, 34, 62, 64, 66, 94, 126, 128, 130, 190, 254, 256, 258,
                              716, 718, 720, 1440};
     const int heights[] = {0, 14, 15, 16, 17, 18, 20, 31, 32, 33, 48, 242};
@@ -112,8 +145,8 @@ void CheckRandomFrames(const char* level) {
     for (int row_size : row_sizes) {
         for (int height : heights) {
             const int pitch = row_size + static_cast<int>(random() % 3) * 32 + (count % 2 ? 0 : 16);
-            std::vector<uint8_t> frame_a = RandomFrame(pitch, height, random, count % 3 ? 255 : 24);
-            std::vector<uint8_t> frame_b = RandomFrame(pitch, height, random, count % 3 ? 255 : 24);
+            Bytes frame_a = RandomFrame(pitch, height, random, count % 3 ? 255 : 24);
+            Bytes frame_b = RandomFrame(pitch, height, random, count % 3 ? 255 : 24);
             for (int threshold : thresholds) {
                 Call call{nullptr, nullptr, frame_a.data(), frame_b.data() + pitch, row_size, height, pitch,
                           threshold};
@@ -129,7 +162,7 @@ void CheckRandomFrames(const char* level) {
 // Extremes: every reduced difference 255 (alternating lines) and none.
 void CheckExtremes(const char* level) {
     const int row_size = 1440, height = 480, pitch = 1536;
-    std::vector<uint8_t> frame(static_cast<size_t>(pitch) * height);
+    Bytes frame(static_cast<size_t>(pitch) * height);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < pitch; ++x) frame[static_cast<size_t>(y) * pitch + x] = y % 2 ? 0 : 255;
     for (int threshold : {0, 254, 255}) {
@@ -144,9 +177,9 @@ void CheckExtremes(const char* level) {
 // Every skew a 32-bit caller can leave, on one frame wide enough for the
 // widest vectors.
 void CheckEverySkew(const char* level) {
-    std::mt19937 random(7);
+    Random random(7);
     const int row_size = 718, height = 36, pitch = 768;
-    std::vector<uint8_t> a = RandomFrame(pitch, height, random, 255), b = RandomFrame(pitch, height, random, 255);
+    Bytes a = RandomFrame(pitch, height, random, 255), b = RandomFrame(pitch, height, random, 255);
     for (unsigned skew = 0; skew < 64; skew += 4) {
         Call call{nullptr, nullptr, a.data(), b.data() + pitch, row_size, height, pitch, 1};
         std::snprintf(current_case, sizeof current_case, "%s stack skew %u", level, skew);
@@ -159,7 +192,7 @@ void CheckEverySkew(const char* level) {
 // right after the last of them or right before the first.
 class FencedField {
 public:
-    FencedField(int row_size, int height, int pitch, bool fence_after, std::mt19937& random) {
+    FencedField(int row_size, int height, int pitch, bool fence_after, Random& random) {
         const int last_line = (height - 15) / 2 + 5;  // n + 4
         const size_t field_pitch = 2 * static_cast<size_t>(pitch);
         const size_t readable = (last_line - 2) * field_pitch + static_cast<size_t>(row_size);
@@ -189,7 +222,7 @@ private:
 };
 
 void CheckFencedFields(const char* level) {
-    std::mt19937 random(99);
+    Random random(99);
     const int row_sizes[] = {2, 4, 30, 34, 62, 66, 126, 130, 190, 258, 716, 718};
     const int heights[] = {15, 16, 17, 22, 40};
     for (int row_size : row_sizes) {
@@ -219,22 +252,32 @@ const Level kLevels[] = {{WeaveCombLevel::kPlain, &WeaveCombReference},
                          {WeaveCombLevel::kAvx512bw, &WeaveCombAvx512bw}};
 
 // Whether the comma-separated list names the level.
-bool Lists(const std::string& list, const char* name) {
-    return ("," + list + ",").find(std::string(",") + name + ",") != std::string::npos;
+bool Lists(const char* list, const char* name) {
+    const size_t length = std::strlen(name);
+    for (const char* p = list; *p;) {
+        const char* comma = std::strchr(p, ',');
+        const size_t item = comma ? static_cast<size_t>(comma - p) : std::strlen(p);
+        if (item == length && std::strncmp(p, name, length) == 0) return true;
+        if (!comma) break;
+        p = comma + 1;
+    }
+    return false;
 }
 
 // Whether every name in the list is a level's: a misspelt one would leave
 // its level unchecked.
-bool OnlyLevelNames(const std::string& list) {
-    std::string known;
-    for (const Level& l : kLevels) known += std::string(WeaveCombLevelName(l.level)) + ",";
-    size_t start = 0;
-    for (;;) {
-        const size_t comma = list.find(',', start);
-        const std::string name = list.substr(start, comma - start);
-        if (name.empty() || !Lists(known, name.c_str())) return false;
-        if (comma == std::string::npos) return true;
-        start = comma + 1;
+bool OnlyLevelNames(const char* list) {
+    for (const char* p = list;;) {
+        const char* comma = std::strchr(p, ',');
+        const size_t item = comma ? static_cast<size_t>(comma - p) : std::strlen(p);
+        bool known = false;
+        for (const Level& l : kLevels) {
+            const char* name = WeaveCombLevelName(l.level);
+            if (item == std::strlen(name) && std::strncmp(p, name, item) == 0) known = true;
+        }
+        if (!known) return false;
+        if (!comma) return true;
+        p = comma + 1;
     }
 }
 
@@ -245,7 +288,7 @@ int main(int argc, char** argv) {
         std::printf("usage: kernel_levels_check.exe LEVELS (e.g. plain,sse2,avx2)\n");
         return 2;
     }
-    const std::string cpu_levels = argv[1];
+    const char* cpu_levels = argv[1];
     SetUnhandledExceptionFilter(ReportFault);
     for (const Level& l : kLevels) {
         const char* name = WeaveCombLevelName(l.level);
