@@ -69,6 +69,10 @@ PulldownSource::PulldownSource(int frames, int width, int height, const std::str
     top_field_first_ = true;
 }
 
+PulldownSource::~PulldownSource() {
+    StopReadAhead();
+}
+
 HostFrame* PulldownSource::NewFrame() {
     if (vi_.IsYV12()) return HostFrame::CreatePlanar(vi_.width, vi_.height);
     return HostFrame::Create(2 * vi_.width, vi_.height);

@@ -312,7 +312,7 @@ TEST(HelpTest, PrintsUsageAndSucceeds) {
     const Result r = RunTool("--help", dir);
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out.rfind("usage: vantrice-run [options] SCRIPT\n", 0), 0u) << r.out;
-    for (const char* option : {"-e TEXT", "-o FILE", "--start N", "--end N", "--info", "--progress", "-q"})
+    for (const char* option : {"-e TEXT", "-o FILE", "--start N", "--end N", "--info", "--progress", "-q", "--no-read-ahead"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     EXPECT_EQ(r.err, "");
 }
