@@ -307,6 +307,49 @@ TEST(FrameRangeTest, StartAndEndLimitTheRequests) {
     EXPECT_EQ(ReadFile(dir + "/log.txt"), all.substr(3 * line, 4 * line));
 }
 
+struct ReadAheadCase {
+    const char* name;
+    std::string script;  // without LoadPlugin; writes log.txt when it calls vantrice
+};
+
+std::vector<ReadAheadCase> ReadAheadCases() {
+    const std::string vantrice = "vantrice(param1=\"log.txt\", param3=10)\n";
+    std::vector<ReadAheadCase> cases = {
+        {"y4m_422", "Y4MSource(\"" + Clip("telecined_720.y4m") + "\")\n" + vantrice},
+        {"y4m_420_converted", "Y4MSource(\"" + Clip("telecined_420.y4m") + "\")\nConvertToYUY2()\n" + vantrice},
+        {"y4m_420", "Y4MSource(\"" + Clip("telecined_420.y4m") + "\")\n"},
+        {"y4m_cropped", "Y4MSource(\"" + Clip("tff_358.y4m") + "\").Crop(4, 2, -6, -2)\n"},
+        {"pulldown_yuy2", "PulldownSource(frames=30, width=96, height=64)\n" + vantrice},
+        {"pulldown_yv12", "PulldownSource(frames=30, width=97, height=63, pixel_type=\"YV12\")\n"},
+    };
+#if defined(VANTRICE_HAVE_FFMS2)
+    cases.push_back({"video_source", "VideoSource(\"" + Clip("mpeg2.mpg") + "\")\nConvertToYUY2()\n" + vantrice});
+    cases.push_back({"video_source_yv12", "VideoSource(\"" + Clip("mpeg2.mpg") + "\")\n"});
+#endif
+    return cases;
+}
+
+// Reading ahead changes nothing a run writes, from the first frame or
+// from a jump into the clip.
+TEST(ReadAheadRunTest, OutputAndLogAreTheSameWithoutReadingAhead) {
+    for (const ReadAheadCase& c : ReadAheadCases()) {
+        for (const std::string range : {"", "--start 5", "--start 3 --end 8"}) {
+            std::string output[2], log[2];
+            for (int off = 0; off < 2; ++off) {
+                const std::string dir = TestDir();
+                const Result r = RunScript(dir, Load() + c.script,
+                                           "-q -o out.y4m " + range + (off ? " --no-read-ahead" : ""));
+                ASSERT_EQ(r.code, 0) << c.name << " " << range << ": " << r.err;
+                output[off] = ReadFile(dir + "/out.y4m");
+                log[off] = ReadFile(dir + "/log.txt");
+            }
+            EXPECT_GT(output[0].size(), 1000u) << c.name << " " << range;
+            EXPECT_TRUE(output[0] == output[1]) << c.name << " " << range << ": the output differs";
+            EXPECT_EQ(log[0], log[1]) << c.name << " " << range;
+        }
+    }
+}
+
 TEST(HelpTest, PrintsUsageAndSucceeds) {
     const std::string dir = TestDir();
     const Result r = RunTool("--help", dir);
