@@ -16,9 +16,11 @@
 #include <thread>
 #include <vector>
 
+#include "host/environment.h"
 #include "host/frame_buffer.h"
 #include "host/script_error.h"
 #include "host/sources/pulldown_source.h"
+#include "host/sources/source_functions.h"
 #include "host/sources/y4m_source.h"
 #include "tests/support/file_bytes.h"
 
@@ -369,6 +371,35 @@ TEST(ReadAheadTest, DestroyedAfterAnErrorOrBeforeAnyRequestStopsCleanly) {
     }
     { PClip clip(new ScriptedSource(10, {}, true)); }
     EXPECT_EQ(HostFrame::LiveCount(), before);
+}
+
+// Scripts' sources read ahead unless the settings (vantrice-run
+// --no-read-ahead) say not to.
+TEST(ReadAheadTest, ScriptSourcesFollowTheSettings) {
+    const std::string path = TempPath("script.y4m");
+    WriteFile(path, Stream("YUV4MPEG2 W8 H4 F25:1 C422", 10, 32, 16));
+    for (bool read_ahead : {false, true}) {
+        Environment env;
+        SourceSettings settings;
+        settings.read_ahead = read_ahead;
+        RegisterSources(env, &settings);
+        const AVSValue sources[] = {env.Invoke("Y4MSource", {AVSValue(path.c_str())}),
+                                    env.Invoke("PulldownSource", {AVSValue(10), AVSValue(16), AVSValue(8)})};
+        for (const AVSValue& value : sources) {
+            PClip clip = value.AsClip();
+            auto* source = dynamic_cast<CachedSource*>(clip.get());
+            ASSERT_NE(source, nullptr);
+            clip->GetFrame(0, &env);
+            if (read_ahead) {
+                // The worker's decodes are counted once it is done with them.
+                for (int i = 0; i < 60000 && source->Decodes() < 1 + CachedSource::kReadAheadFrames; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                EXPECT_EQ(source->Decodes(), 1 + CachedSource::kReadAheadFrames);
+            } else {
+                EXPECT_EQ(source->Decodes(), 1);
+            }
+        }
+    }
 }
 
 }  // namespace
