@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -317,23 +318,33 @@ TEST(ReadAheadTest, RunInOrderDecodesEachFrameOnce) {
 }
 
 // The cache's few frames and the read-ahead's, whatever the length of the
-// clip; none left once the source is gone.
+// clip and the order of the requests; none left once the source is gone.
 TEST(ReadAheadTest, FramesAliveStayFewAndAllGoWithTheSource) {
     const std::string path = TempPath("memory.y4m");
     WriteFile(path, Stream("YUV4MPEG2 W8 H4 F25:1 C420", 200, 32, 8));
-    for (bool read_ahead : {false, true}) {
-        const int before = HostFrame::LiveCount();
-        int most = 0;
-        {
-            PClip clip(WithReadAhead(new Y4MSource(path), read_ahead));
-            for (int n = 0; n + 1 < 200; ++n) {
-                PVideoFrame a = clip->GetFrame(n, nullptr);
-                PVideoFrame b = clip->GetFrame(n + 1, nullptr);
-                most = std::max(most, HostFrame::LiveCount() - before);
+    std::vector<int> pairs, jumps;
+    for (int n = 0; n + 1 < 200; ++n) pairs.insert(pairs.end(), {n, n + 1});
+    std::mt19937 rng(7);
+    for (int i = 0; i < 400; ++i) {
+        const int n = int(rng() % 199);
+        jumps.insert(jumps.end(), {n, n + 1});
+    }
+    for (const std::vector<int>* order : {&pairs, &jumps}) {
+        for (bool read_ahead : {false, true}) {
+            const int before = HostFrame::LiveCount();
+            int most = 0;
+            {
+                PClip clip(WithReadAhead(new Y4MSource(path), read_ahead));
+                for (size_t i = 0; i + 1 < order->size(); i += 2) {
+                    PVideoFrame a = clip->GetFrame((*order)[i], nullptr);
+                    PVideoFrame b = clip->GetFrame((*order)[i + 1], nullptr);
+                    most = std::max(most, HostFrame::LiveCount() - before);
+                }
             }
+            const char* name = order == &pairs ? "in order" : "jumping";
+            EXPECT_LE(most, read_ahead ? 6 : 4) << name << read_ahead;  // the cache's 4, and 2 read ahead
+            EXPECT_EQ(HostFrame::LiveCount(), before) << name << read_ahead;
         }
-        EXPECT_LE(most, 4 + (read_ahead ? CachedSource::kReadAheadFrames : 0)) << read_ahead;
-        EXPECT_EQ(HostFrame::LiveCount(), before) << read_ahead;
     }
 }
 
@@ -373,8 +384,14 @@ TEST(ReadAheadTest, DestroyedAfterAnErrorOrBeforeAnyRequestStopsCleanly) {
     EXPECT_EQ(HostFrame::LiveCount(), before);
 }
 
+int ThreadsOfThisProcess() {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) n += entry.is_directory();
+    return n;
+}
+
 // Scripts' sources read ahead unless the settings (vantrice-run
-// --no-read-ahead) say not to.
+// --no-read-ahead) say not to: the first request starts the worker.
 TEST(ReadAheadTest, ScriptSourcesFollowTheSettings) {
     const std::string path = TempPath("script.y4m");
     WriteFile(path, Stream("YUV4MPEG2 W8 H4 F25:1 C422", 10, 32, 16));
@@ -387,17 +404,9 @@ TEST(ReadAheadTest, ScriptSourcesFollowTheSettings) {
                                     env.Invoke("PulldownSource", {AVSValue(10), AVSValue(16), AVSValue(8)})};
         for (const AVSValue& value : sources) {
             PClip clip = value.AsClip();
-            auto* source = dynamic_cast<CachedSource*>(clip.get());
-            ASSERT_NE(source, nullptr);
+            const int before = ThreadsOfThisProcess();
             clip->GetFrame(0, &env);
-            if (read_ahead) {
-                // The worker's decodes are counted once it is done with them.
-                for (int i = 0; i < 60000 && source->Decodes() < 1 + CachedSource::kReadAheadFrames; ++i)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                EXPECT_EQ(source->Decodes(), 1 + CachedSource::kReadAheadFrames);
-            } else {
-                EXPECT_EQ(source->Decodes(), 1);
-            }
+            EXPECT_EQ(ThreadsOfThisProcess() - before, read_ahead ? 1 : 0) << read_ahead;
         }
     }
 }
