@@ -3,7 +3,10 @@
 // for byte with an independent model computed from the clips' luma.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -348,6 +351,50 @@ TEST(ReadAheadRunTest, OutputAndLogAreTheSameWithoutReadingAhead) {
             EXPECT_EQ(log[0], log[1]) << c.name << " " << range;
         }
     }
+}
+
+// The threads of vantrice-run while it writes the first frame into a pipe
+// that nobody reads yet.
+int ThreadsWhileWritingTheFirstFrame(const std::string& dir, const std::string& option) {
+    WriteFile(dir + "/script.avs", "Y4MSource(\"" + Clip("telecined_720.y4m") + "\")\n");
+    const std::string fifo = dir + "/out.y4m";
+    if (mkfifo(fifo.c_str(), 0600) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) == 0) {
+            if (option.empty())
+                execl(kRun.c_str(), kRun.c_str(), "-q", "-o", "out.y4m", "script.avs", static_cast<char*>(nullptr));
+            else
+                execl(kRun.c_str(), kRun.c_str(), "-q", option.c_str(), "-o", "out.y4m", "script.avs",
+                      static_cast<char*>(nullptr));
+        }
+        _exit(127);
+    }
+    const int fd = open(fifo.c_str(), O_RDONLY);
+    char byte = 0;
+    // stdio holds the header back until frame 0, requested by then, is
+    // written; the pipe fills long before all of that frame (675 KiB) is in.
+    const bool started = fd >= 0 && read(fd, &byte, 1) == 1;
+    int threads = -1;
+    if (started) {
+        threads = 0;
+        for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task"))
+            threads += entry.is_directory();
+    }
+    if (fd >= 0) {
+        char buffer[65536];
+        while (read(fd, buffer, sizeof buffer) > 0) {
+        }
+        close(fd);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? threads : -2;
+}
+
+TEST(ReadAheadRunTest, NoReadAheadRunsOnOneThread) {
+    EXPECT_EQ(ThreadsWhileWritingTheFirstFrame(TestDir() + "/", ""), 2);
+    EXPECT_EQ(ThreadsWhileWritingTheFirstFrame(TestDir() + "/", "--no-read-ahead"), 1);
 }
 
 TEST(HelpTest, PrintsUsageAndSucceeds) {
