@@ -392,9 +392,12 @@ int ThreadsWhileWritingTheFirstFrame(const std::string& dir, const std::string& 
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? threads : -2;
 }
 
-TEST(ReadAheadRunTest, NoReadAheadRunsOnOneThread) {
-    EXPECT_EQ(ThreadsWhileWritingTheFirstFrame(TestDir() + "/", ""), 2);
-    EXPECT_EQ(ThreadsWhileWritingTheFirstFrame(TestDir() + "/", "--no-read-ahead"), 1);
+// One thread more than with --no-read-ahead (a sanitizer may add its own).
+TEST(ReadAheadRunTest, ReadingAheadTakesOneThreadMore) {
+    const int on = ThreadsWhileWritingTheFirstFrame(TestDir() + "/", "");
+    const int off = ThreadsWhileWritingTheFirstFrame(TestDir() + "/", "--no-read-ahead");
+    EXPECT_GE(off, 1);
+    EXPECT_EQ(on - off, 1) << on << " and " << off << " threads";
 }
 
 TEST(HelpTest, PrintsUsageAndSucceeds) {
