@@ -392,12 +392,10 @@ int ThreadsWhileWritingTheFirstFrame(const std::string& dir, const std::string& 
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? threads : -2;
 }
 
-// One thread more than with --no-read-ahead (a sanitizer may add its own).
-TEST(ReadAheadRunTest, ReadingAheadTakesOneThreadMore) {
-    const int on = ThreadsWhileWritingTheFirstFrame(TestDir() + "/", "");
-    const int off = ThreadsWhileWritingTheFirstFrame(TestDir() + "/", "--no-read-ahead");
-    EXPECT_GE(off, 1);
-    EXPECT_EQ(on - off, 1) << on << " and " << off << " threads";
+// ThreadSanitizer starts a thread of its own beside a second one.
+TEST(ReadAheadRunTest, ReadingAheadTakesASecondThread) {
+    EXPECT_GE(ThreadsWhileWritingTheFirstFrame(TestDir() + "/", ""), 2);
+    EXPECT_EQ(ThreadsWhileWritingTheFirstFrame(TestDir() + "/", "--no-read-ahead"), 1);
 }
 
 TEST(HelpTest, PrintsUsageAndSucceeds) {
