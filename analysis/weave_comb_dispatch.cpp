@@ -15,7 +15,7 @@
 
 namespace {
 
-using Kernel = void (*)(int&, int&, const uint8_t*, const uint8_t*, int, int, int, int);
+using Kernel = WeaveCombKernel;
 
 void ResolveAndRun(int& score_ab, int& score_ba, const uint8_t* field_a, const uint8_t* field_b, int row_size,
                    int height, int pitch, int threshold);
@@ -114,13 +114,23 @@ bool ForceWeaveCombLevel(WeaveCombLevel level) {
     return true;
 }
 
-WeaveCombLevel WeaveCombActiveLevel() {
+WeaveCombKernel WeaveCombActiveKernel() {
     Kernel current = g_kernel.load(std::memory_order_relaxed);
     if (current == &ResolveAndRun) {
         current = KernelOf(WeaveCombBestLevel());
         Kernel expected = &ResolveAndRun;
         if (!g_kernel.compare_exchange_strong(expected, current, std::memory_order_relaxed)) current = expected;
     }
+    return current;
+}
+
+WeaveCombKernel ExchangeWeaveCombKernel(WeaveCombKernel kernel) {
+    const Kernel previous = g_kernel.exchange(kernel, std::memory_order_relaxed);
+    return previous == &ResolveAndRun ? KernelOf(WeaveCombBestLevel()) : previous;
+}
+
+WeaveCombLevel WeaveCombActiveLevel() {
+    const Kernel current = WeaveCombActiveKernel();
     for (WeaveCombLevel level : {WeaveCombLevel::kAvx512bw, WeaveCombLevel::kAvx2, WeaveCombLevel::kSse2})
         if (current == KernelOf(level)) return level;
     return WeaveCombLevel::kPlain;

@@ -2,6 +2,8 @@
 // on the first call; tests and benchmarks may force another.
 #pragma once
 
+#include <cstdint>
+
 enum class WeaveCombLevel { kPlain, kSse2, kAvx2, kAvx512bw };
 
 const char* WeaveCombLevelName(WeaveCombLevel level);
@@ -17,3 +19,11 @@ bool ForceWeaveCombLevel(WeaveCombLevel level);
 
 // The level WeaveComb runs now (resolving the default if no call was made).
 WeaveCombLevel WeaveCombActiveLevel();
+
+// The function WeaveComb calls now (resolving the default if no call was
+// made), and a way to install another: tests compare the first with each
+// level's kernel and run WeaveComb through a probe of their own.
+using WeaveCombKernel = void (*)(int&, int&, const uint8_t*, const uint8_t*, int, int, int, int);
+WeaveCombKernel WeaveCombActiveKernel();
+// Returns the kernel it replaces.
+WeaveCombKernel ExchangeWeaveCombKernel(WeaveCombKernel kernel);

@@ -64,7 +64,7 @@ CombMeter::CombMeter(PClip clip, const char* log_path, int threshold, int select
     vi.num_frames -= 1;
 }
 
-PVideoFrame CombMeter::GetFrame(int n, IScriptEnvironment* env) {
+PVideoFrame VANTRICE_CC_STDCALL CombMeter::GetFrame(int n, IScriptEnvironment* env) {
     PVideoFrame current = child->GetFrame(n, env);
     const uint8_t* ct = current->GetReadPtr();
     const int pitch = current->GetPitch();

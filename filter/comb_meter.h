@@ -11,7 +11,7 @@ public:
     // the filter.
     CombMeter(PClip clip, const char* log_path, int threshold, int selector, IScriptEnvironment* env);
 
-    PVideoFrame GetFrame(int n, IScriptEnvironment* env) override;
+    PVideoFrame VANTRICE_CC_STDCALL GetFrame(int n, IScriptEnvironment* env) override;
 
 private:
     const char* log_path;

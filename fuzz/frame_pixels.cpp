@@ -2,6 +2,9 @@
 
 #include <cstddef>
 
+#include "host/frame_buffer.h"
+#include "host/pixel_type.h"
+
 namespace {
 
 void AppendPlane(std::vector<uint8_t>& out, const uint8_t* data, int pitch, int row_size, int height) {
@@ -16,10 +19,11 @@ void AppendPlane(std::vector<uint8_t>& out, const uint8_t* data, int pitch, int 
 std::vector<uint8_t> FramePixels(const VideoFrame& frame, const VideoInfo& vi) {
     std::vector<uint8_t> out;
     AppendPlane(out, frame.GetReadPtr(), frame.GetPitch(), frame.GetRowSize(), frame.GetHeight());
-    if (vi.IsYV12()) {
-        const VideoFrame::Plane chroma[2] = {VideoFrame::PLANAR_U, VideoFrame::PLANAR_V};
-        for (VideoFrame::Plane p : chroma)
-            AppendPlane(out, frame.GetReadPtr(p), frame.GetPitch(p), frame.GetRowSize(p), frame.GetHeight(p));
+    if (IsYV12(vi)) {
+        const HostFrame& planes = static_cast<const HostFrame&>(frame);  // YV12 frames are the host's own
+        const HostFrame::Plane chroma[2] = {HostFrame::PLANAR_U, HostFrame::PLANAR_V};
+        for (HostFrame::Plane p : chroma)
+            AppendPlane(out, planes.GetReadPtr(p), planes.GetPitch(p), planes.GetRowSize(p), planes.GetHeight(p));
     }
     return out;
 }

@@ -8,18 +8,32 @@
 #include <cstdint>
 #include <string>
 
+// A wrong result made on purpose, at one place in one entry point, so that a
+// test can show the checks catch it. The fuzzers always run with kNone.
+enum class InjectedFault {
+    kNone,
+    kFileReadDiffers,       // FuzzY4MReader: the file copy's last byte changed
+    kWrittenFrameDiffers,   // FuzzY4MReader: the written stream's last byte changed
+    kWrittenRateDiffers,    // FuzzY4MReader: the written frame rate's numerator changed
+    kErrorWithoutMessage,   // FuzzScript: a script error's message emptied
+    kValueNotAClip,         // FuzzScript: the script's value replaced by an int
+    kArgumentLost,          // FuzzParameters: the last matched value made undefined
+    kArgumentsExchanged,    // FuzzParameters: the first two matched values exchanged
+    kValueMissing,          // FuzzParameters: the last matched value removed
+};
+
 // The bytes as a Y4M stream, read from memory and again from a file: every
 // frame is requested and read in full, and frames written back out as Y4M
 // must read in again unchanged.
-std::string FuzzY4MReader(const uint8_t* data, size_t size);
+std::string FuzzY4MReader(const uint8_t* data, size_t size, InjectedFault fault = InjectedFault::kNone);
 
 // The bytes as a script, evaluated with harmless functions only (a small
 // PulldownSource, Crop, ConvertToYUY2 and a probe taking every kind of
 // argument); the frames of a resulting clip are requested and read.
-std::string FuzzScript(const uint8_t* data, size_t size);
+std::string FuzzScript(const uint8_t* data, size_t size, InjectedFault fault = InjectedFault::kNone);
 
 // First line: a parameter string. Each further line: one argument,
 // "[name=]K[value]" with K one of c s i f b v (v: undefined).
 // ParseParameters and MatchArguments run on it, and a match must put every
 // value where its parameter is, of that parameter's kind.
-std::string FuzzParameters(const uint8_t* data, size_t size);
+std::string FuzzParameters(const uint8_t* data, size_t size, InjectedFault fault = InjectedFault::kNone);

@@ -1,6 +1,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fuzz/fuzz_entries.h"
@@ -57,7 +58,7 @@ bool SameValue(const AVSValue& a, const AVSValue& b) {
 
 }  // namespace
 
-std::string FuzzParameters(const uint8_t* data, size_t size) {
+std::string FuzzParameters(const uint8_t* data, size_t size, InjectedFault fault) {
     const std::vector<std::string> lines = Lines(data, size);
     std::vector<Parameter> params;
     try {
@@ -117,6 +118,9 @@ std::string FuzzParameters(const uint8_t* data, size_t size) {
         if (std::string(e.what()).rfind("Fuzzed: ", 0) != 0) return "a match error that does not name the function";
         return "";
     }
+    if (fault == InjectedFault::kArgumentLost && !args.empty()) args.back() = AVSValue();
+    if (fault == InjectedFault::kArgumentsExchanged && args.size() >= 2) std::swap(args[0], args[1]);
+    if (fault == InjectedFault::kValueMissing && !args.empty()) args.pop_back();
     if (args.size() != params.size()) return "not one value per parameter";
     if (positional.size() > params.size()) return "more positional arguments than parameters were accepted";
     for (size_t i = 0; i < positional.size(); ++i)

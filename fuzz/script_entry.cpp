@@ -46,7 +46,7 @@ void RequestFrames(const PClip& clip, Environment& env) {
 
 }  // namespace
 
-std::string FuzzScript(const uint8_t* data, size_t size) {
+std::string FuzzScript(const uint8_t* data, size_t size, InjectedFault fault) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     Environment env;
     RegisterFilters(env);
@@ -56,11 +56,13 @@ std::string FuzzScript(const uint8_t* data, size_t size) {
     env.AddFunction("Text", "[v]s", ApplyValue, nullptr);
     try {
         ScriptEvaluator evaluator(env, "fuzz.avs");
-        const AVSValue result = evaluator.Run(text);
+        AVSValue result = evaluator.Run(text);
+        if (fault == InjectedFault::kValueNotAClip) result = AVSValue(1);
         if (result.Defined() && !result.IsClip()) return "a script's value is last, which only a clip sets";
         if (result.IsClip()) RequestFrames(result.AsClip(), env);
     } catch (const ScriptError& e) {
-        if (std::string(e.what()).empty()) return "a script error without a message";
+        const std::string message = fault == InjectedFault::kErrorWithoutMessage ? "" : e.what();
+        if (message.empty()) return "a script error without a message";
     }
     return "";
 }

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "fuzz/frame_pixels.h"
@@ -49,15 +50,17 @@ Outcome ReadClip(Open open) {
 
 // The same bytes as a file, which the reader reads with positional reads
 // rather than from memory. A memory file keeps the disk out of it.
-Outcome ReadAsFile(const uint8_t* data, size_t size, std::string& problem) {
+Outcome ReadAsFile(const uint8_t* data, size_t size, InjectedFault fault, std::string& problem) {
     const int fd = memfd_create("y4m", 0);
     if (fd < 0) {
         problem = "memfd_create failed";
         return {};
     }
+    std::vector<uint8_t> bytes(data, data + size);
+    if (fault == InjectedFault::kFileReadDiffers && size > 0) bytes.back() ^= 1;
     size_t done = 0;
     while (done < size) {
-        const ssize_t n = write(fd, data + done, size - done);
+        const ssize_t n = write(fd, bytes.data() + done, size - done);
         if (n <= 0) break;
         done += static_cast<size_t>(n);
     }
@@ -92,6 +95,15 @@ std::vector<uint8_t> WriteY4M(const Outcome& read, const uint8_t* data, size_t s
     return bytes;
 }
 
+void InjectIntoWritten(InjectedFault fault, std::vector<uint8_t>& written) {
+    if (fault == InjectedFault::kWrittenFrameDiffers && !written.empty()) written.back() ^= 1;
+    if (fault == InjectedFault::kWrittenRateDiffers) {
+        const std::string text(written.begin(), written.end());
+        const size_t rate = text.find(" F");
+        if (rate != std::string::npos && rate < text.find('\n')) written.insert(written.begin() + rate + 2, '1');
+    }
+}
+
 bool SameFrames(const Outcome& a, const Outcome& b) {
     return a.refused == b.refused && a.frames == b.frames && a.vi.width == b.vi.width &&
            a.vi.height == b.vi.height && a.vi.pixel_type == b.vi.pixel_type && a.vi.num_frames == b.vi.num_frames;
@@ -99,18 +111,19 @@ bool SameFrames(const Outcome& a, const Outcome& b) {
 
 }  // namespace
 
-std::string FuzzY4MReader(const uint8_t* data, size_t size) {
+std::string FuzzY4MReader(const uint8_t* data, size_t size, InjectedFault fault) {
     const Outcome from_memory =
         ReadClip([&] { return new Y4MSource(std::vector<uint8_t>(data, data + size), "fuzz input"); });
     std::string problem;
-    const Outcome from_file = ReadAsFile(data, size, problem);
+    const Outcome from_file = ReadAsFile(data, size, fault, problem);
     if (!problem.empty()) return problem;
     if (!SameFrames(from_memory, from_file)) return "memory and file reads of the same bytes differ";
     if (from_memory.refused) return "";
     if (from_memory.vi.num_frames > kMaxFramesRead) return "";
 
-    const std::vector<uint8_t> written = WriteY4M(from_memory, data, size, problem);
+    std::vector<uint8_t> written = WriteY4M(from_memory, data, size, problem);
     if (!problem.empty()) return problem;
+    InjectIntoWritten(fault, written);
     const Outcome again = ReadClip([&] { return new Y4MSource(written, "written again"); });
     if (again.refused) return "the reader refuses what the writer wrote";
     if (!SameFrames(from_memory, again)) return "frames written as Y4M read back differently";

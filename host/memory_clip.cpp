@@ -28,7 +28,7 @@ void MemoryClip::FailOnFrame(int n, std::string message) {
     fail_message_ = message.empty() ? "MemoryClip: frame " + std::to_string(n) + " fails" : std::move(message);
 }
 
-PVideoFrame MemoryClip::GetFrame(int n, IScriptEnvironment*) {
+PVideoFrame VANTRICE_CC_STDCALL MemoryClip::GetFrame(int n, IScriptEnvironment*) {
     frame_requests_.push_back(n);
     if (failing_.count(n)) throw ScriptError(fail_message_);
     if (n < 0 || n >= static_cast<int>(frames_.size()))
@@ -37,20 +37,20 @@ PVideoFrame MemoryClip::GetFrame(int n, IScriptEnvironment*) {
     return frames_[static_cast<size_t>(n)];
 }
 
-bool MemoryClip::GetParity(int n) {
+bool VANTRICE_CC_STDCALL MemoryClip::GetParity(int n) {
     parity_requests_.push_back(n);
     return parity_ ? parity_(n) : false;
 }
 
-void MemoryClip::GetAudio(void* buf, int64_t start, int64_t count, IScriptEnvironment* env) {
+void VANTRICE_CC_STDCALL MemoryClip::GetAudio(void* buf, int start, int count, IScriptEnvironment* env) {
     audio_requests_.push_back({buf, start, count, env});
     if (audio_) {
         audio_(buf, start, count);
         return;
     }
-    const int64_t bytes = vi_.BytesPerAudioSample();
-    uint8_t* out = static_cast<uint8_t*>(buf);
-    for (int64_t i = 0; i < count * bytes; ++i) out[i] = static_cast<uint8_t>((start * bytes + i) & 0xFF);
+    const long long bytes = vi_.BytesPerAudioSample();
+    unsigned char* out = static_cast<unsigned char*>(buf);
+    for (long long i = 0; i < count * bytes; ++i) out[i] = static_cast<unsigned char>((start * bytes + i) & 0xFF);
 }
 
 int MemoryClip::LiveCount() {

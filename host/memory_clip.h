@@ -3,7 +3,6 @@
 // recorded, and a given frame number can be made to fail.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <set>
 #include <string>
@@ -15,8 +14,8 @@ class MemoryClip : public IClip {
 public:
     struct AudioRequest {
         void* buf;
-        int64_t start;
-        int64_t count;
+        int start;
+        int count;
         IScriptEnvironment* env;
     };
 
@@ -33,12 +32,12 @@ public:
     // Default: bottom field first (false) for every frame.
     void SetParity(std::function<bool(int)> parity) { parity_ = std::move(parity); }
     // Default: byte i of sample s is (s * bytes_per_sample + i) & 0xFF.
-    void SetAudio(std::function<void(void* buf, int64_t start, int64_t count)> audio) { audio_ = std::move(audio); }
+    void SetAudio(std::function<void(void* buf, int start, int count)> audio) { audio_ = std::move(audio); }
 
-    PVideoFrame GetFrame(int n, IScriptEnvironment* env) override;
-    bool GetParity(int n) override;
-    void GetAudio(void* buf, int64_t start, int64_t count, IScriptEnvironment* env) override;
-    const VideoInfo& GetVideoInfo() override { return vi_; }
+    PVideoFrame VANTRICE_CC_STDCALL GetFrame(int n, IScriptEnvironment* env) override;
+    bool VANTRICE_CC_STDCALL GetParity(int n) override;
+    void VANTRICE_CC_STDCALL GetAudio(void* buf, int start, int count, IScriptEnvironment* env) override;
+    const VideoInfo& VANTRICE_CC_STDCALL GetVideoInfo() override { return vi_; }
 
     const std::vector<int>& FrameRequests() const { return frame_requests_; }
     const std::vector<int>& ParityRequests() const { return parity_requests_; }
@@ -55,7 +54,7 @@ private:
     std::set<int> failing_;
     std::string fail_message_;
     std::function<bool(int)> parity_;
-    std::function<void(void*, int64_t, int64_t)> audio_;
+    std::function<void(void*, int, int)> audio_;
     std::vector<int> frame_requests_;
     std::vector<int> parity_requests_;
     std::vector<AudioRequest> audio_requests_;

@@ -1,19 +1,21 @@
-// The frame server's plugin interface (version 1), declared by this project.
+// The frame server's plugin interface, version 1, declared by this project.
 //
-// A plugin is compiled against this header alone; a host implements
-// IScriptEnvironment and the clip sources, and both sides share these classes
-// as they stand. Everything is inline or pure virtual, so no symbol has to be
-// resolved across the plugin boundary: objects are created, counted and
-// destroyed through their virtual functions, in the module that made them.
+// The frame server is a 32-bit Windows program built with Microsoft's
+// compiler. A plugin shares these objects with it as they stand: the host
+// calls the plugin's virtual functions, the plugin calls the host's, and both
+// sides run the inline code below on each other's objects. So every class
+// here keeps the host's layout (8-byte packing), slot order and calling
+// conventions, and the static_asserts at the end pin the 32-bit layout.
+//
+// No standard header is included: the Win32 plugin is compiled for the
+// host's ABI without a C++ library, so only built-in types appear here.
 #pragma once
-
-#include <cstdint>
 
 #if defined(_WIN32)
 #define VANTRICE_CC_STDCALL __stdcall
 #define VANTRICE_CC_CDECL __cdecl
-// No dllexport: plugin/vantrice.def exports the entry point under its
-// decorated name, and dllexport would add a second, undecorated export.
+// No dllexport: the Win32 build exports the entry point under its decorated
+// name from a .def file, and dllexport would add an undecorated second one.
 #define VANTRICE_EXPORT extern "C"
 #else
 #define VANTRICE_CC_STDCALL
@@ -21,294 +23,334 @@
 #define VANTRICE_EXPORT extern "C" __attribute__((visibility("default")))
 #endif
 
+#pragma pack(push, 8)
+
 class IClip;
 class IScriptEnvironment;
 class AVSValue;
+struct InterfaceLayout;
 
-// Clip properties. Audio and video live side by side; a filter that shortens
-// the video copies the rest unchanged.
+// Clip properties, copied by value. A filter that shortens the video copies
+// the rest unchanged.
 struct VideoInfo {
-    // pixel_type codes. YUY2's value is fixed by the interface; the others are
-    // this host's own.
-    enum : int {
+    // pixel_type codes. The low three bits are the bytes per pixel, 0x10
+    // marks RGB and 0x20 YUV. There is no planar format in this version.
+    enum : unsigned char {
         CS_UNKNOWN = 0,
         CS_BGR24 = 0x13,
         CS_BGR32 = 0x14,
         CS_YUY2 = 0x22,
-        CS_YV12 = 0x31,
-    };
-    // sample_type codes.
-    enum : int {
-        SAMPLE_INT8 = 1,
-        SAMPLE_INT16 = 2,
-        SAMPLE_INT24 = 4,
-        SAMPLE_INT32 = 8,
-        SAMPLE_FLOAT = 16,
     };
 
-    int width = 0;
+    int width = 0;  // 0: no video
     int height = 0;
     unsigned fps_numerator = 0;
     unsigned fps_denominator = 1;
     int num_frames = 0;
-    int pixel_type = CS_UNKNOWN;
-    int audio_samples_per_second = 0;  // 0: no audio
-    int sample_type = SAMPLE_INT16;
-    int64_t num_audio_samples = 0;
-    int nchannels = 0;
+    unsigned char pixel_type = CS_UNKNOWN;
     bool field_based = false;
+    int audio_samples_per_second = 0;  // 0: no audio
+    int num_audio_samples = 0;
+    bool stereo = false;
+    bool sixteen_bit = false;
 
     bool HasVideo() const { return width != 0; }
     bool HasAudio() const { return audio_samples_per_second != 0; }
+    bool IsRGB() const { return (pixel_type & 0x10) != 0; }
+    bool IsYUV() const { return (pixel_type & 0x20) != 0; }
     bool IsYUY2() const { return pixel_type == CS_YUY2; }
-    bool IsYV12() const { return pixel_type == CS_YV12; }
-    bool IsRGB32() const { return pixel_type == CS_BGR32; }
     bool IsRGB24() const { return pixel_type == CS_BGR24; }
-    // Bytes of picture in one line of the first (or only) plane.
-    int RowSize() const {
-        switch (pixel_type) {
-            case CS_YUY2: return width * 2;
-            case CS_BGR24: return width * 3;
-            case CS_BGR32: return width * 4;
-            case CS_YV12: return width;
-            default: return 0;
-        }
-    }
-    int BytesPerAudioSample() const {
-        int bytes = sample_type == SAMPLE_INT8 ? 1
-                  : sample_type == SAMPLE_INT16 ? 2
-                  : sample_type == SAMPLE_INT24 ? 3 : 4;
-        return bytes * nchannels;
-    }
+    bool IsRGB32() const { return pixel_type == CS_BGR32; }
+    int BytesPerPixel() const { return pixel_type & 7; }
+    int RowSize() const { return width * BytesPerPixel(); }
+    int BytesPerAudioSample() const { return (stereo ? 2 : 1) * (sixteen_bit ? 2 : 1); }
 };
 
-// One frame. The host owns the pixel buffer; a plugin only reads it through
-// the first plane's pointer, pitch, row size and height. Further planes (YV12)
-// follow at the given offsets from the same base.
-class VideoFrame {
-public:
-    enum Plane : int { PLANAR_Y = 0, PLANAR_U = 1, PLANAR_V = 2 };
+// The memory behind one or more frames. refcount counts the live frames
+// (those with references) that look into it; the host reuses or frees a
+// buffer whose count is 0.
+struct VideoFrameBuffer {
+    unsigned char* data = nullptr;
+    int data_size = 0;
+    long sequence_number = 0;
+    long refcount = 0;
 
-    VideoFrame(const uint8_t* data, int pitch, int row_size, int height)
-        : data_(data), pitch_(pitch), row_size_(row_size), height_(height) {}
-    VideoFrame(const VideoFrame&) = delete;
-    VideoFrame& operator=(const VideoFrame&) = delete;
-
-    const uint8_t* GetReadPtr() const { return data_; }
-    int GetPitch() const { return pitch_; }
-    int GetRowSize() const { return row_size_; }
-    int GetHeight() const { return height_; }
-
-    // Planar formats: U and V planes of chroma_pitch, chroma_row_size and
-    // chroma_height. Interleaved formats have a single plane.
-    const uint8_t* GetReadPtr(Plane plane) const {
-        return plane == PLANAR_U ? u_ : plane == PLANAR_V ? v_ : data_;
-    }
-    int GetPitch(Plane plane) const { return plane == PLANAR_Y ? pitch_ : chroma_pitch_; }
-    int GetRowSize(Plane plane) const { return plane == PLANAR_Y ? row_size_ : chroma_row_size_; }
-    int GetHeight(Plane plane) const { return plane == PLANAR_Y ? height_ : chroma_height_; }
-
-    void AddRef() { ++refcnt_; }
-    void Release() { if (--refcnt_ == 0) delete this; }
-    int RefCount() const { return refcnt_; }
-
-protected:
-    virtual ~VideoFrame() = default;  // the host's subclass frees its buffer
-
-    void SetChromaPlanes(const uint8_t* u, const uint8_t* v, int pitch, int row_size, int height) {
-        u_ = u; v_ = v; chroma_pitch_ = pitch; chroma_row_size_ = row_size; chroma_height_ = height;
-    }
-
-    const uint8_t* data_;
-    int pitch_;
-    int row_size_;
-    int height_;
-    const uint8_t* u_ = nullptr;
-    const uint8_t* v_ = nullptr;
-    int chroma_pitch_ = 0;
-    int chroma_row_size_ = 0;
-    int chroma_height_ = 0;
-
-private:
-    int refcnt_ = 0;
+    const unsigned char* GetReadPtr() const { return data; }
+    int GetDataSize() const { return data_size; }
 };
 
-// Counted reference to a frame.
+// A window into a buffer: offset, pitch, row size and height. No virtual
+// functions and never deleted by a plugin: the host makes frames, and reuses
+// or frees those whose refcount has fallen to 0.
+struct VideoFrame {
+    int refcount = 0;
+    VideoFrameBuffer* vfb = nullptr;
+    int offset = 0;
+    int pitch = 0;
+    int row_size = 0;
+    int height = 0;
+
+    const unsigned char* GetReadPtr() const { return vfb->data + offset; }
+    int GetPitch() const { return pitch; }
+    int GetRowSize() const { return row_size; }
+    int GetHeight() const { return height; }
+    VideoFrameBuffer* GetFrameBuffer() const { return vfb; }
+    int RefCount() const { return refcount; }
+};
+
+// Counted reference to a frame. The last reference of a frame also drops the
+// frame's count in its buffer.
 class PVideoFrame {
 public:
-    PVideoFrame() = default;
-    PVideoFrame(VideoFrame* frame) : p_(frame) { if (p_) p_->AddRef(); }
-    PVideoFrame(const PVideoFrame& other) : PVideoFrame(other.p_) {}
-    PVideoFrame(PVideoFrame&& other) noexcept : p_(other.p_) { other.p_ = nullptr; }
-    PVideoFrame& operator=(const PVideoFrame& other) { Set(other.p_); return *this; }
-    PVideoFrame& operator=(PVideoFrame&& other) noexcept {
-        if (this != &other) { Reset(); p_ = other.p_; other.p_ = nullptr; }
+    PVideoFrame() : p(nullptr) {}
+    PVideoFrame(VideoFrame* frame) : p(frame) { AddRef(); }
+    PVideoFrame(const PVideoFrame& other) : p(other.p) { AddRef(); }
+    PVideoFrame(PVideoFrame&& other) noexcept : p(other.p) { other.p = nullptr; }
+    PVideoFrame& operator=(const PVideoFrame& other) {
+        VideoFrame* old = p;
+        p = other.p;
+        AddRef();
+        Drop(old);
         return *this;
     }
-    ~PVideoFrame() { Reset(); }
+    PVideoFrame& operator=(PVideoFrame&& other) noexcept {
+        if (this != &other) {
+            VideoFrame* old = p;
+            p = other.p;
+            other.p = nullptr;
+            Drop(old);
+        }
+        return *this;
+    }
+    ~PVideoFrame() { Drop(p); }
 
-    VideoFrame* operator->() const { return p_; }
-    VideoFrame* get() const { return p_; }
-    explicit operator bool() const { return p_ != nullptr; }
-    void Reset() { if (p_) { VideoFrame* old = p_; p_ = nullptr; old->Release(); } }
+    VideoFrame* operator->() const { return p; }
+    VideoFrame* get() const { return p; }
+    explicit operator bool() const { return p != nullptr; }
+    void Reset() {
+        VideoFrame* old = p;
+        p = nullptr;
+        Drop(old);
+    }
 
 private:
-    void Set(VideoFrame* frame) {
-        if (frame) frame->AddRef();
-        Reset();
-        p_ = frame;
+    friend struct InterfaceLayout;
+    void AddRef() const {
+        if (p) ++p->refcount;
     }
-    VideoFrame* p_ = nullptr;
+    static void Drop(VideoFrame* frame) {
+        if (!frame) return;
+        if (frame->refcount == 1) --frame->vfb->refcount;
+        --frame->refcount;
+    }
+
+    VideoFrame* p;
 };
 
-// A clip: the host's sources and filters, and a plugin's filters, are all
-// IClips. A new clip starts with no references; the first PClip takes one.
+// A clip: the host's sources and filters, and a plugin's filters. A new clip
+// starts with no references; the first PClip takes one, and dropping the
+// last destroys the clip through its virtual destructor, which frees it in
+// the module that made it.
 class IClip {
 public:
-    IClip() = default;
+    IClip() : refcnt(0) {}
     IClip(const IClip&) = delete;
     IClip& operator=(const IClip&) = delete;
 
-    virtual int GetVersion() { return 1; }
-    virtual PVideoFrame GetFrame(int n, IScriptEnvironment* env) = 0;
-    virtual bool GetParity(int n) = 0;  // true: top field first
-    virtual void GetAudio(void* buf, int64_t start, int64_t count, IScriptEnvironment* env) = 0;
-    virtual const VideoInfo& GetVideoInfo() = 0;
+    virtual int VANTRICE_CC_STDCALL GetVersion() { return 1; }
+    virtual PVideoFrame VANTRICE_CC_STDCALL GetFrame(int n, IScriptEnvironment* env) = 0;
+    virtual bool VANTRICE_CC_STDCALL GetParity(int n) = 0;  // true: top field first
+    // start and count in samples.
+    virtual void VANTRICE_CC_STDCALL GetAudio(void* buf, int start, int count, IScriptEnvironment* env) = 0;
+    virtual const VideoInfo& VANTRICE_CC_STDCALL GetVideoInfo() = 0;
 
-    void AddRef() { ++refcnt_; }
-    void Release() { if (--refcnt_ == 0) delete this; }
-    int RefCount() const { return refcnt_; }
+    void AddRef() { ++refcnt; }
+    void Release() {
+        if (!--refcnt) delete this;
+    }
+    int RefCount() const { return refcnt; }
 
 protected:
-    virtual ~IClip() = default;
+    // One slot, after GetVideoInfo: MSVC's deleting destructor.
+    virtual ~IClip() {}
 
 private:
-    int refcnt_ = 0;
+    friend struct InterfaceLayout;
+    int refcnt;
 };
 
 // Counted reference to a clip.
 class PClip {
 public:
-    PClip() = default;
-    PClip(IClip* clip) : p_(clip) { if (p_) p_->AddRef(); }
-    PClip(const PClip& other) : PClip(other.p_) {}
-    PClip(PClip&& other) noexcept : p_(other.p_) { other.p_ = nullptr; }
-    PClip& operator=(const PClip& other) { Set(other.p_); return *this; }
-    PClip& operator=(PClip&& other) noexcept {
-        if (this != &other) { Reset(); p_ = other.p_; other.p_ = nullptr; }
+    PClip() : p(nullptr) {}
+    PClip(IClip* clip) : p(clip) { AddRef(); }
+    PClip(const PClip& other) : p(other.p) { AddRef(); }
+    PClip(PClip&& other) noexcept : p(other.p) { other.p = nullptr; }
+    PClip& operator=(const PClip& other) {
+        IClip* old = p;
+        p = other.p;
+        AddRef();
+        if (old) old->Release();
         return *this;
     }
-    ~PClip() { Reset(); }
-
-    IClip* operator->() const { return p_; }
-    IClip* get() const { return p_; }
-    explicit operator bool() const { return p_ != nullptr; }
-    bool operator==(const PClip& other) const { return p_ == other.p_; }
-    void Reset() { if (p_) { IClip* old = p_; p_ = nullptr; old->Release(); } }
-
-private:
-    void Set(IClip* clip) {
-        if (clip) clip->AddRef();
-        Reset();
-        p_ = clip;
-    }
-    IClip* p_ = nullptr;
-};
-
-// A script value. Strings and array elements are not owned: the host keeps
-// script strings alive for the life of its environment, and an array points
-// at elements that its creator keeps alive while the array is in use. A clip
-// value holds one counted reference to its clip.
-class AVSValue {
-public:
-    AVSValue() = default;  // undefined ('v')
-    AVSValue(IClip* c) : type_(c ? 'c' : 'v') { clip_ = c; if (c) c->AddRef(); }
-    AVSValue(const PClip& c) : AVSValue(c.get()) {}
-    AVSValue(bool b) : type_('b') { boolean_ = b; }
-    AVSValue(int i) : type_('i') { integer_ = i; }
-    AVSValue(float f) : type_('f') { floating_pt_ = f; }
-    AVSValue(double f) : type_('f') { floating_pt_ = static_cast<float>(f); }
-    AVSValue(const char* s) : type_(s ? 's' : 'v') { string_ = s; }
-    AVSValue(const AVSValue* elements, int size) : type_('a'), array_size_(size) { array_ = elements; }
-    AVSValue(const AVSValue& other) { Assign(other); }
-    AVSValue& operator=(const AVSValue& other) {
+    PClip& operator=(PClip&& other) noexcept {
         if (this != &other) {
-            IClip* old = type_ == 'c' ? clip_ : nullptr;  // released last: other may hold it too
-            Assign(other);
+            IClip* old = p;
+            p = other.p;
+            other.p = nullptr;
             if (old) old->Release();
         }
         return *this;
     }
-    ~AVSValue() { Release(); }
-
-    bool Defined() const { return type_ != 'v'; }
-    bool IsClip() const { return type_ == 'c'; }
-    bool IsBool() const { return type_ == 'b'; }
-    bool IsInt() const { return type_ == 'i'; }
-    bool IsFloat() const { return type_ == 'f' || type_ == 'i'; }  // an int serves as a float
-    bool IsString() const { return type_ == 's'; }
-    bool IsArray() const { return type_ == 'a'; }
-    char Type() const { return type_; }
-
-    PClip AsClip() const { return IsClip() ? PClip(clip_) : PClip(); }
-    bool AsBool(bool def = false) const { return IsBool() ? boolean_ : def; }
-    int AsInt(int def = 0) const { return IsInt() ? integer_ : def; }
-    double AsFloat(double def = 0) const {
-        return type_ == 'i' ? integer_ : type_ == 'f' ? floating_pt_ : def;
+    ~PClip() {
+        if (p) p->Release();
     }
-    const char* AsString(const char* def = nullptr) const { return IsString() ? string_ : def; }
 
-    int ArraySize() const { return IsArray() ? array_size_ : 1; }
-    // Element i of an array; for any other index, or a value that is no
-    // array, the value itself.
-    const AVSValue& operator[](int i) const {
-        return (IsArray() && i >= 0 && i < array_size_) ? array_[i] : *this;
+    IClip* operator->() const { return p; }
+    IClip* get() const { return p; }
+    explicit operator bool() const { return p != nullptr; }
+    bool operator==(const PClip& other) const { return p == other.p; }
+    void Reset() {
+        IClip* old = p;
+        p = nullptr;
+        if (old) old->Release();
     }
 
 private:
-    void Assign(const AVSValue& other) {
-        type_ = other.type_;
-        array_size_ = other.array_size_;
-        switch (type_) {
-            case 'c': clip_ = other.clip_; clip_->AddRef(); break;
-            case 'b': boolean_ = other.boolean_; break;
-            case 'i': integer_ = other.integer_; break;
-            case 'f': floating_pt_ = other.floating_pt_; break;
-            case 's': string_ = other.string_; break;
-            case 'a': array_ = other.array_; break;
-            default: break;
-        }
-    }
-    void Release() {
-        if (type_ == 'c') { IClip* c = clip_; type_ = 'v'; c->Release(); }
+    friend struct InterfaceLayout;
+    void AddRef() const {
+        if (p) p->AddRef();
     }
 
-    char type_ = 'v';
-    int array_size_ = 0;
-    union {
-        IClip* clip_;
-        bool boolean_;
-        int integer_;
-        float floating_pt_;
-        const char* string_;
-        const AVSValue* array_ = nullptr;
+    IClip* p;
+};
+
+// A script value: a type code, an array size and one 4-byte word. Strings
+// and array elements are not owned (the host keeps script strings alive, and
+// an array's creator its elements); a clip value holds one reference.
+class AVSValue {
+public:
+    AVSValue() : type('v'), array_size(0) { value.clip = nullptr; }
+    AVSValue(IClip* c) : type(c ? 'c' : 'v'), array_size(0) {
+        value.clip = c;
+        if (c) c->AddRef();
+    }
+    AVSValue(const PClip& c) : AVSValue(c.get()) {}
+    AVSValue(bool b) : type('b'), array_size(0) {
+        value.clip = nullptr;
+        value.boolean = b;
+    }
+    AVSValue(int i) : type('i'), array_size(0) {
+        value.clip = nullptr;
+        value.integer = i;
+    }
+    AVSValue(float f) : type('f'), array_size(0) {
+        value.clip = nullptr;
+        value.floating_pt = f;
+    }
+    AVSValue(double f) : AVSValue(static_cast<float>(f)) {}
+    AVSValue(const char* s) : type(s ? 's' : 'v'), array_size(0) { value.string = s; }
+    AVSValue(const AVSValue* elements, int size) : type('a'), array_size(static_cast<short>(size)) {
+        value.array = elements;
+    }
+    AVSValue(const AVSValue& other) : type(other.type), array_size(other.array_size), value(other.value) {
+        if (type == 'c') value.clip->AddRef();
+    }
+    AVSValue& operator=(const AVSValue& other) {
+        IClip* old = type == 'c' ? value.clip : nullptr;  // released last: other may hold it too
+        type = other.type;
+        array_size = other.array_size;
+        value = other.value;
+        if (type == 'c') value.clip->AddRef();
+        if (old) old->Release();
+        return *this;
+    }
+    ~AVSValue() {
+        if (type == 'c') value.clip->Release();
+    }
+
+    bool Defined() const { return type != 'v'; }
+    bool IsClip() const { return type == 'c'; }
+    bool IsBool() const { return type == 'b'; }
+    bool IsInt() const { return type == 'i'; }
+    bool IsFloat() const { return type == 'f' || type == 'i'; }  // an int serves as a float
+    bool IsString() const { return type == 's'; }
+    bool IsArray() const { return type == 'a'; }
+    char Type() const { return static_cast<char>(type); }
+
+    PClip AsClip() const { return IsClip() ? PClip(value.clip) : PClip(); }
+    bool AsBool(bool def = false) const { return IsBool() ? value.boolean : def; }
+    int AsInt(int def = 0) const { return IsInt() ? value.integer : def; }
+    double AsFloat(double def = 0) const {
+        return type == 'i' ? value.integer : type == 'f' ? value.floating_pt : def;
+    }
+    const char* AsString(const char* def = nullptr) const { return IsString() ? value.string : def; }
+
+    int ArraySize() const { return IsArray() ? array_size : 1; }
+    // Element i of an array; for any other index, or a value that is no
+    // array, the value itself.
+    const AVSValue& operator[](int i) const {
+        return (IsArray() && i >= 0 && i < array_size) ? value.array[i] : *this;
+    }
+
+private:
+    friend struct InterfaceLayout;
+    union Value {
+        IClip* clip;
+        bool boolean;
+        int integer;
+        float floating_pt;
+        const char* string;
+        const AVSValue* array;
     };
+
+    short type;
+    short array_size;
+    Value value;
 };
 
 // The apply function behind a script function: the matched arguments as an
-// array, the user data given at registration, the calling environment.
+// array (by value), the user data given at registration, the environment.
 typedef AVSValue(VANTRICE_CC_CDECL* ApplyFunc)(AVSValue args, void* user_data, IScriptEnvironment* env);
+typedef void(VANTRICE_CC_CDECL* ShutdownFunc)(void* user_data, IScriptEnvironment* env);
 
+// The host's side of a script. Every slot is declared, in the host's order,
+// so that the ones a plugin calls (ThrowError, AddFunction) line up.
 class IScriptEnvironment {
-public:
-    // Registers a script function. name and params must stay valid while the
-    // environment lives.
-    virtual void AddFunction(const char* name, const char* params, ApplyFunc apply, void* user_data) = 0;
-    // Raises a script error with a printf-style message. Never returns.
-    [[noreturn]] virtual void ThrowError(const char* format, ...) = 0;
-
 protected:
-    virtual ~IScriptEnvironment() = default;
+    // Slot 0: MSVC's deleting destructor. A plugin never destroys the
+    // environment.
+    virtual ~IScriptEnvironment() {}
+
+public:
+    virtual long VANTRICE_CC_STDCALL GetCPUFlags() = 0;
+    // A copy of s (its first `length` bytes, or up to its end when -1) that
+    // lives as long as the environment.
+    virtual char* VANTRICE_CC_STDCALL SaveString(const char* s, int length = -1) = 0;
+    virtual char* VANTRICE_CC_CDECL Sprintf(const char* fmt, ...) = 0;
+    // args: the platform's va_list (on Win32 the va_list itself).
+    virtual char* VANTRICE_CC_STDCALL VSprintf(const char* fmt, void* args) = 0;
+    // Raises a script error with a printf-style message. Never returns.
+    [[noreturn]] virtual void VANTRICE_CC_CDECL ThrowError(const char* fmt, ...) = 0;
+    // name and params must stay valid while the environment lives.
+    virtual void VANTRICE_CC_STDCALL AddFunction(const char* name, const char* params, ApplyFunc apply,
+                                                 void* user_data) = 0;
+    virtual bool VANTRICE_CC_STDCALL FunctionExists(const char* name) = 0;
+    virtual AVSValue VANTRICE_CC_STDCALL Invoke(const char* name, const AVSValue args,
+                                                const char** arg_names = nullptr) = 0;
+    virtual AVSValue VANTRICE_CC_STDCALL GetVar(const char* name) = 0;
+    virtual bool VANTRICE_CC_STDCALL SetVar(const char* name, const AVSValue& val) = 0;
+    virtual bool VANTRICE_CC_STDCALL SetGlobalVar(const char* name, const AVSValue& val) = 0;
+    virtual void VANTRICE_CC_STDCALL PushContext(int level = 0) = 0;
+    virtual void VANTRICE_CC_STDCALL PopContext() = 0;
+    virtual PVideoFrame VANTRICE_CC_STDCALL NewVideoFrame(const VideoInfo& vi, int align = 8) = 0;
+    virtual bool VANTRICE_CC_STDCALL MakeWritable(PVideoFrame* frame) = 0;
+    virtual void VANTRICE_CC_STDCALL BitBlt(unsigned char* dst, int dst_pitch, const unsigned char* src,
+                                            int src_pitch, int row_size, int height) = 0;
+    virtual void VANTRICE_CC_STDCALL AtExit(ShutdownFunc f, void* user_data) = 0;
+    virtual void VANTRICE_CC_STDCALL CheckVersion(int version = 1) = 0;
+    virtual PVideoFrame VANTRICE_CC_STDCALL Subframe(PVideoFrame src, int rel_offset, int new_pitch,
+                                                     int new_row_size, int new_height) = 0;
 };
 
 // Forwards everything but what a subclass overrides to its input clip.
@@ -316,19 +358,89 @@ class GenericVideoFilter : public IClip {
 public:
     explicit GenericVideoFilter(const PClip& clip) : child(clip), vi(clip->GetVideoInfo()) {}
 
-    PVideoFrame GetFrame(int n, IScriptEnvironment* env) override { return child->GetFrame(n, env); }
-    bool GetParity(int n) override { return child->GetParity(n); }
-    void GetAudio(void* buf, int64_t start, int64_t count, IScriptEnvironment* env) override {
+    PVideoFrame VANTRICE_CC_STDCALL GetFrame(int n, IScriptEnvironment* env) override {
+        return child->GetFrame(n, env);
+    }
+    bool VANTRICE_CC_STDCALL GetParity(int n) override { return child->GetParity(n); }
+    void VANTRICE_CC_STDCALL GetAudio(void* buf, int start, int count, IScriptEnvironment* env) override {
         child->GetAudio(buf, start, count, env);
     }
-    const VideoInfo& GetVideoInfo() override { return vi; }
+    const VideoInfo& VANTRICE_CC_STDCALL GetVideoInfo() override { return vi; }
 
 protected:
+    friend struct InterfaceLayout;
     PClip child;
     VideoInfo vi;
 };
 
-// The plugin entry point, looked up by this name (on 32-bit Windows, by its
-// decorated name _AvisynthPluginInit@4).
+// The error ThrowError raises.
+struct AvisynthError {
+    const char* msg;
+    AvisynthError(const char* message) : msg(message) {}
+};
+
+// The plugin entry point. The host calls it once after loading the library
+// (on 32-bit Windows under its decorated name _AvisynthPluginInit@4).
+VANTRICE_EXPORT const char* VANTRICE_CC_STDCALL AvisynthPluginInit(IScriptEnvironment* env);
 typedef const char*(VANTRICE_CC_STDCALL* PluginInitFunc)(IScriptEnvironment* env);
 #define VANTRICE_PLUGIN_INIT_NAME "AvisynthPluginInit"
+
+// The layout of the 32-bit build, as the host has it.
+struct InterfaceLayout {
+    static constexpr bool kPointers32 = sizeof(void*) == 4;
+
+    static_assert(sizeof(VideoInfo) == 36, "VideoInfo");
+    static_assert(__builtin_offsetof(VideoInfo, width) == 0, "VideoInfo::width");
+    static_assert(__builtin_offsetof(VideoInfo, height) == 4, "VideoInfo::height");
+    static_assert(__builtin_offsetof(VideoInfo, fps_numerator) == 8, "VideoInfo::fps_numerator");
+    static_assert(__builtin_offsetof(VideoInfo, fps_denominator) == 12, "VideoInfo::fps_denominator");
+    static_assert(__builtin_offsetof(VideoInfo, num_frames) == 16, "VideoInfo::num_frames");
+    static_assert(__builtin_offsetof(VideoInfo, pixel_type) == 20, "VideoInfo::pixel_type");
+    static_assert(__builtin_offsetof(VideoInfo, field_based) == 21, "VideoInfo::field_based");
+    static_assert(__builtin_offsetof(VideoInfo, audio_samples_per_second) == 24,
+                  "VideoInfo::audio_samples_per_second");
+    static_assert(__builtin_offsetof(VideoInfo, num_audio_samples) == 28, "VideoInfo::num_audio_samples");
+    static_assert(__builtin_offsetof(VideoInfo, stereo) == 32, "VideoInfo::stereo");
+    static_assert(__builtin_offsetof(VideoInfo, sixteen_bit) == 33, "VideoInfo::sixteen_bit");
+    static_assert(sizeof(bool) == 1 && sizeof(short) == 2 && sizeof(int) == 4, "built-in type sizes");
+
+    static_assert(!kPointers32 || sizeof(long) == 4, "long");
+    static_assert(!kPointers32 || sizeof(VideoFrameBuffer) == 16, "VideoFrameBuffer");
+    static_assert(__builtin_offsetof(VideoFrameBuffer, data) == 0, "VideoFrameBuffer::data");
+    static_assert(!kPointers32 || __builtin_offsetof(VideoFrameBuffer, data_size) == 4, "VideoFrameBuffer::data_size");
+    static_assert(!kPointers32 || __builtin_offsetof(VideoFrameBuffer, sequence_number) == 8,
+                  "VideoFrameBuffer::sequence_number");
+    static_assert(!kPointers32 || __builtin_offsetof(VideoFrameBuffer, refcount) == 12, "VideoFrameBuffer::refcount");
+
+    static_assert(!kPointers32 || sizeof(VideoFrame) == 24, "VideoFrame");
+    static_assert(__builtin_offsetof(VideoFrame, refcount) == 0, "VideoFrame::refcount");
+    static_assert(!kPointers32 || __builtin_offsetof(VideoFrame, vfb) == 4, "VideoFrame::vfb");
+    static_assert(!kPointers32 || __builtin_offsetof(VideoFrame, offset) == 8, "VideoFrame::offset");
+    static_assert(!kPointers32 || __builtin_offsetof(VideoFrame, pitch) == 12, "VideoFrame::pitch");
+    static_assert(!kPointers32 || __builtin_offsetof(VideoFrame, row_size) == 16, "VideoFrame::row_size");
+    static_assert(!kPointers32 || __builtin_offsetof(VideoFrame, height) == 20, "VideoFrame::height");
+
+    static_assert(sizeof(PVideoFrame) == sizeof(void*), "PVideoFrame");
+    static_assert(sizeof(PClip) == sizeof(void*), "PClip");
+    // The vtable pointer at 0, then refcnt: 8 bytes in all.
+    static_assert(!kPointers32 || sizeof(IClip) == 8, "IClip");
+
+    static_assert(!kPointers32 || sizeof(AVSValue) == 8, "AVSValue");
+    static_assert(__builtin_offsetof(AVSValue, type) == 0, "AVSValue::type");
+    static_assert(__builtin_offsetof(AVSValue, array_size) == 2, "AVSValue::array_size");
+    static_assert(!kPointers32 || __builtin_offsetof(AVSValue, value) == 4, "AVSValue::value");
+    static_assert(!kPointers32 || sizeof(AVSValue::Value) == 4, "AVSValue::Value");
+
+    // Classes with virtual functions: offsetof is the compilers' extension here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    static_assert(!kPointers32 || __builtin_offsetof(IClip, refcnt) == 4, "IClip::refcnt");
+    static_assert(!kPointers32 || sizeof(GenericVideoFilter) == 48, "GenericVideoFilter");
+    static_assert(!kPointers32 || __builtin_offsetof(GenericVideoFilter, child) == 8, "GenericVideoFilter::child");
+    static_assert(!kPointers32 || __builtin_offsetof(GenericVideoFilter, vi) == 12, "GenericVideoFilter::vi");
+#pragma GCC diagnostic pop
+    static_assert(sizeof(AvisynthError) == sizeof(void*), "AvisynthError");
+    static_assert(sizeof(IScriptEnvironment) == sizeof(void*), "IScriptEnvironment");
+};
+
+#pragma pack(pop)

@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   ffmpeg libffms2-dev
   python3
+  parallel
   valgrind binutils
   clang libclang-rt-14-dev
   g++-mingw-w64-i686 wine wine32

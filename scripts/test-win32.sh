@@ -91,7 +91,11 @@ else
   cat "$work/boundary.out"; fail "plugin boundary"
 fi
 
-if wine "$bin/kernel_levels_check.exe" >"$work/kernels.out" 2>&1; then
+# The levels this CPU has by the Linux kernel's flags (only what the OS enables).
+cpu_flags=" $(grep -m1 '^flags' /proc/cpuinfo | cut -d: -f2) "
+cpu_levels=plain
+for flag in sse2 avx2 avx512bw; do [[ $cpu_flags == *" $flag "* ]] && cpu_levels+=,$flag; done
+if wine "$bin/kernel_levels_check.exe" "$cpu_levels" >"$work/kernels.out" 2>&1; then
   pass "kernel levels: $(grep -c 'matches the reference' "$work/kernels.out") levels match the reference"
   grep 'not on this CPU' "$work/kernels.out" || true
 else

@@ -1,16 +1,17 @@
 #include "host/filters/convert_to_yuy2.h"
 
+#include "host/pixel_type.h"
 #include "host/script_error.h"
 #include "host/sources/yuy2_packing.h"
 
 ConvertToYUY2::ConvertToYUY2(PClip child) : child_(std::move(child)) {
     vi_ = child_->GetVideoInfo();
-    if (!vi_.IsYV12() && !vi_.IsRGB32())
+    if (!IsYV12(vi_) && !vi_.IsRGB32())
         throw ScriptError("ConvertToYUY2: the clip must be YV12, RGB32 or already YUY2");
     vi_.pixel_type = VideoInfo::CS_YUY2;
 }
 
-HostFrame* ConvertToYUY2::NewFrame() {
+PVideoFrame ConvertToYUY2::NewFrame() {
     return HostFrame::Create(2 * vi_.width, vi_.height);
 }
 
@@ -50,10 +51,11 @@ void ConvertToYUY2::Decode(int n, HostFrame& frame, IScriptEnvironment* env) {
     chroma_.resize(2 * size_t(cw));
     uint8_t* u = chroma_.data();
     uint8_t* v = u + cw;
-    const uint8_t* luma = src->GetReadPtr(VideoFrame::PLANAR_Y);
-    const uint8_t* su = src->GetReadPtr(VideoFrame::PLANAR_U);
-    const uint8_t* sv = src->GetReadPtr(VideoFrame::PLANAR_V);
-    const int lp = src->GetPitch(VideoFrame::PLANAR_Y), cp = src->GetPitch(VideoFrame::PLANAR_U);
+    const HostFrame& planes = HostFrame::Of(src);
+    const uint8_t* luma = planes.GetReadPtr(HostFrame::PLANAR_Y);
+    const uint8_t* su = planes.GetReadPtr(HostFrame::PLANAR_U);
+    const uint8_t* sv = planes.GetReadPtr(HostFrame::PLANAR_V);
+    const int lp = planes.GetPitch(HostFrame::PLANAR_Y), cp = planes.GetPitch(HostFrame::PLANAR_U);
     for (int y = 0; y < h; ++y) {
         // A chroma line sits between its two luma lines: the nearer chroma
         // line weighs 3, the next one out 1.

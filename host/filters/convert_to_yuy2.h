@@ -14,13 +14,13 @@ public:
     // The child must be YV12 or RGB32. Throws ScriptError otherwise.
     explicit ConvertToYUY2(PClip child);
 
-    bool GetParity(int n) override { return child_->GetParity(n); }
-    void GetAudio(void* buf, int64_t start, int64_t count, IScriptEnvironment* env) override {
+    bool VANTRICE_CC_STDCALL GetParity(int n) override { return child_->GetParity(n); }
+    void VANTRICE_CC_STDCALL GetAudio(void* buf, int start, int count, IScriptEnvironment* env) override {
         child_->GetAudio(buf, start, count, env);
     }
 
 protected:
-    HostFrame* NewFrame() override;
+    PVideoFrame NewFrame() override;
     void Decode(int n, HostFrame& frame, IScriptEnvironment* env) override;
 
 private:

@@ -10,7 +10,7 @@ public:
     // type cannot be cut at (YUY2: even left and width; YV12: all even).
     Crop(const PClip& child, int left, int top, int width, int height);
 
-    PVideoFrame GetFrame(int n, IScriptEnvironment* env) override;
+    PVideoFrame VANTRICE_CC_STDCALL GetFrame(int n, IScriptEnvironment* env) override;
 
 private:
     int left_;

@@ -110,7 +110,7 @@ AVSValue ScriptEvaluator::Call(const Expression& e) {
     }
 
     try {
-        return env_.Invoke(f->name, positional, named);
+        return env_.Apply(f->name, positional, named);
     } catch (const LocatedError&) {
         throw;
     } catch (const ScriptError& error) {

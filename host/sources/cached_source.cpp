@@ -20,7 +20,7 @@ PVideoFrame CachedSource::EmptyFrame() {
     if (read_ahead_)
         if (PVideoFrame spare = read_ahead_->TakeSpare()) return spare;
     if (PVideoFrame reused = cache_.TakeReusable()) return reused;
-    return PVideoFrame(NewFrame());
+    return NewFrame();
 }
 
 // Keeps the frames after n queued, so that the worker is busy while the
@@ -31,7 +31,7 @@ void CachedSource::QueueAfter(int n) {
     while (next < vi_.num_frames && !read_ahead_->Full()) read_ahead_->Queue(next++, EmptyFrame());
 }
 
-PVideoFrame CachedSource::GetFrame(int n, IScriptEnvironment* env) {
+PVideoFrame VANTRICE_CC_STDCALL CachedSource::GetFrame(int n, IScriptEnvironment* env) {
     if (vi_.num_frames <= 0) throw ScriptError("the clip has no frames");
     if (n < 0) n = 0;
     if (n >= vi_.num_frames) n = vi_.num_frames - 1;
@@ -52,7 +52,7 @@ PVideoFrame CachedSource::GetFrame(int n, IScriptEnvironment* env) {
         // idle before Decode runs here.
         if (read_ahead_) read_ahead_->Clear();
         frame = EmptyFrame();
-        Decode(n, *static_cast<HostFrame*>(frame.get()), env);
+        Decode(n, HostFrame::Of(frame), env);
         ++decodes_;
     }
     cache_.Insert(n, frame);

@@ -14,10 +14,10 @@ class ReadAhead;
 
 class CachedSource : public IClip {
 public:
-    PVideoFrame GetFrame(int n, IScriptEnvironment* env) override;
-    bool GetParity(int) override { return top_field_first_; }
-    void GetAudio(void*, int64_t, int64_t, IScriptEnvironment*) override {}  // no audio
-    const VideoInfo& GetVideoInfo() override { return vi_; }
+    PVideoFrame VANTRICE_CC_STDCALL GetFrame(int n, IScriptEnvironment* env) override;
+    bool VANTRICE_CC_STDCALL GetParity(int) override { return top_field_first_; }
+    void VANTRICE_CC_STDCALL GetAudio(void*, int, int, IScriptEnvironment*) override {}  // no audio
+    const VideoInfo& VANTRICE_CC_STDCALL GetVideoInfo() override { return vi_; }
 
     // Before the first request. Off, every frame is decoded on the
     // requesting thread when it is asked for. Only for sources whose Decode
@@ -32,7 +32,7 @@ protected:
     CachedSource();
     ~CachedSource() override;
     // An empty frame of the clip's layout.
-    virtual HostFrame* NewFrame() = 0;
+    virtual PVideoFrame NewFrame() = 0;
     // Fills `frame` (made by NewFrame, maybe holding an older picture) with
     // frame n. When reading ahead it runs on the read-ahead thread, one call
     // at a time, with a null `env`: it may use the source's own members, but

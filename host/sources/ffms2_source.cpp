@@ -8,6 +8,7 @@
 
 #include <ffms.h>
 
+#include "host/pixel_type.h"
 #include "host/script_error.h"
 #include "host/sources/system_io.h"
 #include "host/sources/yuy2_packing.h"
@@ -147,7 +148,7 @@ Ffms2Source::Ffms2Source(const std::string& path, const std::string& pixel_type,
     if (pixel_type == "YUY2")
         wanted = VideoInfo::CS_YUY2;
     else if (pixel_type == "YV12")
-        wanted = VideoInfo::CS_YV12;
+        wanted = kPixelTypeYV12;
     else if (pixel_type == "RGB32")
         wanted = VideoInfo::CS_BGR32;
     else if (!pixel_type.empty())
@@ -186,10 +187,11 @@ Ffms2Source::Ffms2Source(const std::string& path, const std::string& pixel_type,
             if (layout == Layout::None)
                 throw ScriptError(who_ + ": pixel format " + name +
                                   " is not supported (8-bit 4:2:0, 4:2:2 or RGB only); use VideoSource(pixel_type=\"YUY2\")");
-            wanted = layout == Layout::Planar420 ? VideoInfo::CS_YV12
-                   : layout == Layout::Planar422 ? VideoInfo::CS_YUY2 : VideoInfo::CS_BGR32;
+            wanted = layout == Layout::Planar420   ? int{kPixelTypeYV12}
+                     : layout == Layout::Planar422 ? int{VideoInfo::CS_YUY2}
+                                                   : int{VideoInfo::CS_BGR32};
         }
-        const char* target = wanted == VideoInfo::CS_YV12 ? "yuv420p" : wanted == VideoInfo::CS_YUY2 ? "yuv422p" : "bgra";
+        const char* target = wanted == kPixelTypeYV12 ? "yuv420p" : wanted == VideoInfo::CS_YUY2 ? "yuv422p" : "bgra";
         output_format_ = Api().GetPixFmt(target);
         const int formats[2] = {output_format_, -1};
         if (Api().SetOutputFormatV2(video_, formats, first->EncodedWidth, first->EncodedHeight, FFMS_RESIZER_BICUBIC,
@@ -204,7 +206,7 @@ Ffms2Source::Ffms2Source(const std::string& path, const std::string& pixel_type,
         vi_.fps_numerator = static_cast<unsigned>(props->FPSNumerator);
         vi_.fps_denominator = static_cast<unsigned>(props->FPSDenominator > 0 ? props->FPSDenominator : 1);
         vi_.num_frames = props->NumFrames;
-        vi_.pixel_type = wanted;
+        vi_.pixel_type = static_cast<unsigned char>(wanted);
         top_field_first_ = first->TopFieldFirst != 0;
     } catch (...) {
         Api().DestroyVideoSource(video_);
@@ -218,8 +220,8 @@ Ffms2Source::~Ffms2Source() {
     if (video_) Api().DestroyVideoSource(video_);
 }
 
-HostFrame* Ffms2Source::NewFrame() {
-    if (vi_.IsYV12()) return HostFrame::CreatePlanar(vi_.width, vi_.height);
+PVideoFrame Ffms2Source::NewFrame() {
+    if (IsYV12(vi_)) return HostFrame::CreatePlanar(vi_.width, vi_.height);
     return HostFrame::Create(vi_.RowSize(), vi_.height);
 }
 
@@ -230,9 +232,9 @@ void Ffms2Source::Decode(int n, HostFrame& frame, IScriptEnvironment*) {
     if (f->ScaledWidth > 0 && (f->ScaledWidth != vi_.width || f->ScaledHeight != vi_.height))
         throw ScriptError(who_ + ": frame " + std::to_string(n) + " has another size than frame 0");
     const int w = vi_.width, h = vi_.height;
-    if (vi_.IsYV12()) {
+    if (IsYV12(vi_)) {
         const int sizes[3][2] = {{w, h}, {(w + 1) / 2, (h + 1) / 2}, {(w + 1) / 2, (h + 1) / 2}};
-        const VideoFrame::Plane planes[3] = {VideoFrame::PLANAR_Y, VideoFrame::PLANAR_U, VideoFrame::PLANAR_V};
+        const HostFrame::Plane planes[3] = {HostFrame::PLANAR_Y, HostFrame::PLANAR_U, HostFrame::PLANAR_V};
         for (int p = 0; p < 3; ++p) {
             uint8_t* dst = frame.GetWritePtr(planes[p]);
             const int pitch = frame.GetPitch(planes[p]);

@@ -18,7 +18,7 @@ public:
 
 protected:
     ~Ffms2Source() override;
-    HostFrame* NewFrame() override;
+    PVideoFrame NewFrame() override;
     void Decode(int n, HostFrame& frame, IScriptEnvironment* env) override;
 
 private:

@@ -1,5 +1,6 @@
 #include "host/sources/pulldown_source.h"
 
+#include "host/pixel_type.h"
 #include "host/script_error.h"
 #include "host/sources/yuy2_packing.h"
 
@@ -53,11 +54,11 @@ PulldownSource::PulldownSource(int frames, int width, int height, const std::str
     // clip that allocates gigabytes.
     if (width < 1 || width > 4096 || height < 1 || height > 4096)
         throw ScriptError("PulldownSource: width and height must be between 1 and 4096");
-    int type;
+    unsigned char type;
     if (pixel_type == "YUY2" || pixel_type == "yuy2")
         type = VideoInfo::CS_YUY2;
     else if (pixel_type == "YV12" || pixel_type == "yv12")
-        type = VideoInfo::CS_YV12;
+        type = kPixelTypeYV12;
     else
         throw ScriptError("PulldownSource: pixel_type must be \"YUY2\" or \"YV12\", not \"" + pixel_type + "\"");
     vi_.width = width;
@@ -73,8 +74,8 @@ PulldownSource::~PulldownSource() {
     StopReadAhead();
 }
 
-HostFrame* PulldownSource::NewFrame() {
-    if (vi_.IsYV12()) return HostFrame::CreatePlanar(vi_.width, vi_.height);
+PVideoFrame PulldownSource::NewFrame() {
+    if (IsYV12(vi_)) return HostFrame::CreatePlanar(vi_.width, vi_.height);
     return HostFrame::Create(2 * vi_.width, vi_.height);
 }
 
@@ -109,12 +110,12 @@ void PulldownSource::Decode(int n, HostFrame& frame, IScriptEnvironment*) {
     const int w = vi_.width, h = vi_.height;
     const int cw = (w + 1) / 2;
     const int top = TopFilmFrame(n), bottom = BottomFilmFrame(n);
-    if (vi_.IsYV12()) {
-        uint8_t* luma = frame.GetWritePtr(VideoFrame::PLANAR_Y);
+    if (IsYV12(vi_)) {
+        uint8_t* luma = frame.GetWritePtr(HostFrame::PLANAR_Y);
         for (int y = 0; y < h; ++y) RenderLuma(y % 2 == 0 ? top : bottom, y, luma + size_t(y) * frame.GetPitch());
-        uint8_t* u = frame.GetWritePtr(VideoFrame::PLANAR_U);
-        uint8_t* v = frame.GetWritePtr(VideoFrame::PLANAR_V);
-        const int cp = frame.GetPitch(VideoFrame::PLANAR_U);
+        uint8_t* u = frame.GetWritePtr(HostFrame::PLANAR_U);
+        uint8_t* v = frame.GetWritePtr(HostFrame::PLANAR_V);
+        const int cp = frame.GetPitch(HostFrame::PLANAR_U);
         for (int y = 0; y < (h + 1) / 2; ++y)
             RenderChroma(y % 2 == 0 ? top : bottom, 2 * y, cw, 2, u + size_t(y) * cp, v + size_t(y) * cp);
         return;

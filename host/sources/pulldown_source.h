@@ -20,7 +20,7 @@ public:
     static int BottomFilmFrame(int n);
 
 protected:
-    HostFrame* NewFrame() override;
+    PVideoFrame NewFrame() override;
     void Decode(int n, HostFrame& frame, IScriptEnvironment* env) override;
 
 private:

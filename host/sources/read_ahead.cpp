@@ -44,7 +44,7 @@ void ReadAhead::Queue(int n, PVideoFrame frame) {
         const int i = (first_ + count_) % static_cast<int>(slots_.size());
         slots_[i].state = State::Queued;
         slots_[i].n = n;
-        slots_[i].target = static_cast<HostFrame*>(frame.get());
+        slots_[i].target = &HostFrame::Of(frame);
         slots_[i].error = nullptr;
         frames_[i] = std::move(frame);
         ++count_;

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "host/pixel_type.h"
 #include "host/script_error.h"
-#include "interface/host_interface.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ Y4MFormat ParseY4MHeader(std::string_view line, const std::string& who) {
     const size_t luma = size_t(f.width) * size_t(f.height);
     f.chroma_width = (f.width + 1) / 2;
     if (c == "420" || c == "420jpeg" || c == "420paldv" || c == "420mpeg2") {
-        f.pixel_type = VideoInfo::CS_YV12;
+        f.pixel_type = kPixelTypeYV12;
         f.chroma_height = (f.height + 1) / 2;
     } else if (c == "422") {
         f.pixel_type = VideoInfo::CS_YUY2;

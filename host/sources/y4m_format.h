@@ -11,12 +11,12 @@ struct Y4MFormat {
     int height = 0;
     unsigned fps_numerator = 0;
     unsigned fps_denominator = 0;
-    char interlace = '?';        // 'p', 't', 'b', 'm' or '?' (not given)
-    std::string colorspace;      // as written after C, "420jpeg" when not given
-    int pixel_type = 0;          // VideoInfo::CS_YV12 or CS_YUY2
-    int chroma_width = 0;        // samples per chroma line
-    int chroma_height = 0;       // chroma lines per plane
-    size_t frame_bytes = 0;      // Y, U and V planes of one frame
+    char interlace = '?';          // 'p', 't', 'b', 'm' or '?' (not given)
+    std::string colorspace;        // as written after C, "420jpeg" when not given
+    unsigned char pixel_type = 0;  // kPixelTypeYV12 or VideoInfo::CS_YUY2
+    int chroma_width = 0;          // samples per chroma line
+    int chroma_height = 0;         // chroma lines per plane
+    size_t frame_bytes = 0;        // Y, U and V planes of one frame
 };
 
 // Largest width and height accepted: far beyond any real video, small

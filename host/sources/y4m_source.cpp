@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "host/pixel_type.h"
 #include "host/script_error.h"
 #include "host/sources/yuy2_packing.h"
 
@@ -90,8 +91,8 @@ void Y4MSource::Index(int64_t size) {
     top_field_first_ = format_.interlace == 't';
 }
 
-HostFrame* Y4MSource::NewFrame() {
-    if (format_.pixel_type == VideoInfo::CS_YV12) return HostFrame::CreatePlanar(format_.width, format_.height);
+PVideoFrame Y4MSource::NewFrame() {
+    if (format_.pixel_type == kPixelTypeYV12) return HostFrame::CreatePlanar(format_.width, format_.height);
     return HostFrame::Create(2 * format_.width, format_.height);
 }
 
@@ -102,12 +103,12 @@ void Y4MSource::Decode(int n, HostFrame& frame, IScriptEnvironment*) {
     const size_t luma_bytes = size_t(w) * size_t(h);
     const size_t chroma_bytes = size_t(cw) * size_t(ch);
 
-    if (format_.pixel_type == VideoInfo::CS_YV12) {
+    if (format_.pixel_type == kPixelTypeYV12) {
         if (!file_) {
             const uint8_t* src = memory_.data() + offset;
-            const VideoFrame::Plane planes[3] = {VideoFrame::PLANAR_Y, VideoFrame::PLANAR_U, VideoFrame::PLANAR_V};
-            for (VideoFrame::Plane p : planes) {
-                const int pw = p == VideoFrame::PLANAR_Y ? w : cw, ph = p == VideoFrame::PLANAR_Y ? h : ch;
+            const HostFrame::Plane planes[3] = {HostFrame::PLANAR_Y, HostFrame::PLANAR_U, HostFrame::PLANAR_V};
+            for (HostFrame::Plane p : planes) {
+                const int pw = p == HostFrame::PLANAR_Y ? w : cw, ph = p == HostFrame::PLANAR_Y ? h : ch;
                 uint8_t* dst = frame.GetWritePtr(p);
                 const int pitch = frame.GetPitch(p);
                 for (int y = 0; y < ph; ++y, src += pw) std::memcpy(dst + size_t(y) * pitch, src, size_t(pw));
@@ -115,9 +116,9 @@ void Y4MSource::Decode(int n, HostFrame& frame, IScriptEnvironment*) {
             return;
         }
         spans_.clear();
-        const VideoFrame::Plane planes[3] = {VideoFrame::PLANAR_Y, VideoFrame::PLANAR_U, VideoFrame::PLANAR_V};
-        for (VideoFrame::Plane p : planes) {
-            const int pw = p == VideoFrame::PLANAR_Y ? w : cw, ph = p == VideoFrame::PLANAR_Y ? h : ch;
+        const HostFrame::Plane planes[3] = {HostFrame::PLANAR_Y, HostFrame::PLANAR_U, HostFrame::PLANAR_V};
+        for (HostFrame::Plane p : planes) {
+            const int pw = p == HostFrame::PLANAR_Y ? w : cw, ph = p == HostFrame::PLANAR_Y ? h : ch;
             uint8_t* dst = frame.GetWritePtr(p);
             const int pitch = frame.GetPitch(p);
             for (int y = 0; y < ph; ++y) spans_.push_back({dst + size_t(y) * pitch, size_t(pw)});

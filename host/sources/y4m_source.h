@@ -22,7 +22,7 @@ public:
     const Y4MFormat& Format() const { return format_; }
 
 protected:
-    HostFrame* NewFrame() override;
+    PVideoFrame NewFrame() override;
     void Decode(int n, HostFrame& frame, IScriptEnvironment* env) override;
 
 private:

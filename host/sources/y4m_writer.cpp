@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/frame_buffer.h"
+#include "host/pixel_type.h"
 #include "host/script_error.h"
 #include "host/sources/y4m_format.h"
 #include "host/sources/yuy2_packing.h"
@@ -16,14 +18,14 @@ constexpr size_t kFrameHeaderLength = sizeof kFrameHeader - 1;
 
 Y4MWriter::Y4MWriter(std::FILE* out, const VideoInfo& vi, std::string name)
     : out_(out), vi_(vi), name_(std::move(name)) {
-    const char* colorspace = vi.IsYUY2() ? "422" : vi.IsYV12() ? "420" : nullptr;
+    const char* colorspace = vi.IsYUY2() ? "422" : IsYV12(vi) ? "420" : nullptr;
     if (!colorspace)
         throw ScriptError(name_ + ": only YUY2 and YV12 clips can be written as Y4M; use ConvertToYUY2");
     if (vi.width <= 0 || vi.height <= 0) throw ScriptError(name_ + ": the clip has no picture to write");
     const std::string header = FormatY4MHeader(vi.width, vi.height, vi.fps_numerator, vi.fps_denominator, colorspace);
     Write(header.data(), header.size());
     const size_t cw = size_t(vi.width + 1) / 2;
-    const size_t ch = vi.IsYV12() ? size_t(vi.height + 1) / 2 : size_t(vi.height);
+    const size_t ch = IsYV12(vi) ? size_t(vi.height + 1) / 2 : size_t(vi.height);
     buffer_.resize(kFrameHeaderLength + size_t(vi.width) * size_t(vi.height) + 2 * cw * ch);
     std::memcpy(buffer_.data(), kFrameHeader, kFrameHeaderLength);
 }
@@ -47,17 +49,18 @@ void Y4MWriter::WriteFrame(const VideoFrame& frame) {
             UnpackLineFromYUY2(src + size_t(line) * frame.GetPitch(), y + size_t(line) * w, u + size_t(line) * cw,
                                v + size_t(line) * cw, w);
     } else {
+        const HostFrame& planes_of = static_cast<const HostFrame&>(frame);  // YV12 frames are the host's own
         const int ch = (h + 1) / 2;
         if (frame.GetRowSize() != w || frame.GetHeight() != h ||
-            frame.GetRowSize(VideoFrame::PLANAR_U) != cw || frame.GetHeight(VideoFrame::PLANAR_U) != ch)
+            planes_of.GetRowSize(HostFrame::PLANAR_U) != cw || planes_of.GetHeight(HostFrame::PLANAR_U) != ch)
             throw ScriptError(name_ + ": a frame does not have the clip's size");
         uint8_t* dst = y;
-        const VideoFrame::Plane planes[3] = {VideoFrame::PLANAR_Y, VideoFrame::PLANAR_U, VideoFrame::PLANAR_V};
-        for (VideoFrame::Plane p : planes) {
-            const int pw = p == VideoFrame::PLANAR_Y ? w : cw, ph = p == VideoFrame::PLANAR_Y ? h : ch;
-            const uint8_t* src = frame.GetReadPtr(p);
+        const HostFrame::Plane planes[3] = {HostFrame::PLANAR_Y, HostFrame::PLANAR_U, HostFrame::PLANAR_V};
+        for (HostFrame::Plane p : planes) {
+            const int pw = p == HostFrame::PLANAR_Y ? w : cw, ph = p == HostFrame::PLANAR_Y ? h : ch;
+            const uint8_t* src = planes_of.GetReadPtr(p);
             for (int line = 0; line < ph; ++line, dst += pw)
-                std::memcpy(dst, src + size_t(line) * frame.GetPitch(p), size_t(pw));
+                std::memcpy(dst, src + size_t(line) * planes_of.GetPitch(p), size_t(pw));
         }
     }
     Write(buffer_.data(), buffer_.size());

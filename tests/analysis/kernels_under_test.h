@@ -1,47 +1,85 @@
-// Every WeaveComb implementation the tests can run on this machine.
+// Every WeaveComb kernel the tests run on this machine, called directly
+// through its own function pointer: which level the dispatcher would pick has
+// no say in what is tested. The levels come from the compiler's CPU check, not
+// from the dispatcher's detection, so a detection that loses a level does not
+// lose that level's tests (weave_comb_dispatch_test.cpp catches the loss).
 #pragma once
 
-#include <cstdint>
-#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "analysis/weave_comb.h"
 #include "analysis/weave_comb_dispatch.h"
+#include "analysis/weave_comb_kernels.h"
+
+#if defined(__i386__) || defined(__x86_64__)
+#define VANTRICE_TEST_X86 1
+#else
+#define VANTRICE_TEST_X86 0
+#endif
 
 namespace vantrice_test {
 
-using WeaveCombFunction = void (*)(int&, int&, const uint8_t*, const uint8_t*, int, int, int, int);
-
-// Runs WeaveComb with its kernel forced to the level of the test's name
-// (the selector is global, so every call forces it again).
-template <WeaveCombLevel level>
-void ForcedWeaveComb(int& score_ab, int& score_ba, const uint8_t* field_a, const uint8_t* field_b, int row_size,
-                     int height, int pitch, int threshold) {
-    if (!ForceWeaveCombLevel(level)) std::abort();
-    WeaveComb(score_ab, score_ba, field_a, field_b, row_size, height, pitch, threshold);
-}
-
 struct NamedKernel {
     std::string name;
-    WeaveCombFunction function;
+    WeaveCombKernel function;
     WeaveCombLevel level = WeaveCombLevel::kPlain;
 };
 
 inline void PrintTo(const NamedKernel& kernel, std::ostream* os) { *os << kernel.name; }
 
-// The reference itself, then WeaveComb at every level this CPU has.
-inline std::vector<NamedKernel> KernelsUnderTest() {
-    std::vector<NamedKernel> kernels = {{"reference", &WeaveCombReference}};
-    const NamedKernel forced[] = {
-        {"plain", &ForcedWeaveComb<WeaveCombLevel::kPlain>, WeaveCombLevel::kPlain},
-        {"sse2", &ForcedWeaveComb<WeaveCombLevel::kSse2>, WeaveCombLevel::kSse2},
-        {"avx2", &ForcedWeaveComb<WeaveCombLevel::kAvx2>, WeaveCombLevel::kAvx2},
-        {"avx512bw", &ForcedWeaveComb<WeaveCombLevel::kAvx512bw>, WeaveCombLevel::kAvx512bw},
+// Whether this CPU and its operating system run the level, as GCC's and
+// Clang's runtime sees it (it checks the OS-enabled register state too).
+inline bool CompilerSaysCpuHas(WeaveCombLevel level) {
+#if VANTRICE_TEST_X86
+    __builtin_cpu_init();
+    switch (level) {
+        case WeaveCombLevel::kPlain: return true;
+        case WeaveCombLevel::kSse2: return __builtin_cpu_supports("sse2");
+        case WeaveCombLevel::kAvx2: return __builtin_cpu_supports("avx2");
+        case WeaveCombLevel::kAvx512bw:
+            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+    }
+    return false;
+#else
+    return level == WeaveCombLevel::kPlain;
+#endif
+}
+
+// Each level's kernel, whether or not this CPU can run it.
+inline std::vector<NamedKernel> EveryLevelsKernel() {
+    return {
+        {"plain", &WeaveCombReference, WeaveCombLevel::kPlain},
+#if VANTRICE_TEST_X86
+        {"sse2", &WeaveCombSse2, WeaveCombLevel::kSse2},
+        {"avx2", &WeaveCombAvx2, WeaveCombLevel::kAvx2},
+        {"avx512bw", &WeaveCombAvx512bw, WeaveCombLevel::kAvx512bw},
+#endif
     };
-    for (const NamedKernel& k : forced)
-        if (WeaveCombCpuHas(k.level)) kernels.push_back(k);
+}
+
+// The kernels of the levels this CPU has, plain (the reference) first.
+inline std::vector<NamedKernel> KernelsUnderTest() {
+    std::vector<NamedKernel> kernels;
+    for (const NamedKernel& k : EveryLevelsKernel())
+        if (CompilerSaysCpuHas(k.level)) kernels.push_back(k);
+    return kernels;
+}
+
+// The kernels, then WeaveComb itself at the level it picks by default, as
+// the plugin calls it.
+inline std::vector<NamedKernel> KernelsAndDispatcherUnderTest() {
+    std::vector<NamedKernel> kernels = KernelsUnderTest();
+    kernels.push_back({"dispatched", &WeaveComb, WeaveCombBestLevel()});
+    return kernels;
+}
+
+// The kernels without plain: what is compared with the reference.
+inline std::vector<NamedKernel> SimdKernelsUnderTest() {
+    std::vector<NamedKernel> kernels;
+    for (const NamedKernel& k : KernelsUnderTest())
+        if (k.level != WeaveCombLevel::kPlain) kernels.push_back(k);
     return kernels;
 }
 

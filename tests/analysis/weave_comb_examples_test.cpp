@@ -236,7 +236,7 @@ TEST_P(WeaveCombExamples, AreaBeyond32BitsUses64BitDivisor) {
     EXPECT_EQ(Run(top.data(), bottom.data(), row_size, height, 0, 0), (Scores{full, full}));
 }
 
-INSTANTIATE_TEST_SUITE_P(All, WeaveCombExamples, ::testing::ValuesIn(KernelsUnderTest()),
+INSTANTIATE_TEST_SUITE_P(All, WeaveCombExamples, ::testing::ValuesIn(KernelsAndDispatcherUnderTest()),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

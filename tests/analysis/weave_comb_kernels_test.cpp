@@ -1,12 +1,13 @@
-// Every SIMD level this CPU has, forced, against the reference: identical
-// results on random and structured pictures at every threshold, row size,
-// height and pitch that matters, and no byte read that the reference does
-// not read.
+// Every SIMD kernel this CPU runs, called directly, against the reference:
+// identical results on random and structured pictures at every threshold,
+// row size, height and pitch that matters, and no byte read that the
+// reference does not read.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/analysis/kernels_under_test.h"
@@ -15,12 +16,16 @@
 namespace vantrice_test {
 namespace {
 
-const int kThresholds[] = {-1000, -1, 0, 1, 2, 3, 7, 254, 255, 1000};
+// Out of range; the small ones, where rounding matters; the signed-byte edge
+// (127/128); and values across 8..253 on both sides of where the pictures
+// below change their scores (a test checks that each of those does).
+const int kThresholds[] = {-1000, -1, 0, 1, 2, 3, 7, 8, 31, 32, 64, 100, 127, 128, 159,
+                           191, 218, 222, 223, 250, 252, 253, 254, 255, 1000};
 
 // Picture kinds, each a sample generator over (frame line y, byte x).
-enum class Picture { kRandom, kHighContrast, kAlternatingLines, kNearThreshold, kRampWithNoise };
-const Picture kPictures[] = {Picture::kRandom, Picture::kHighContrast, Picture::kAlternatingLines,
-                             Picture::kNearThreshold, Picture::kRampWithNoise};
+enum class Picture { kRandom, kHighContrast, kAlternatingLines, kNearThreshold, kRampWithNoise, kNearFullContrast };
+const Picture kPictures[] = {Picture::kRandom,        Picture::kHighContrast,  Picture::kAlternatingLines,
+                             Picture::kNearThreshold, Picture::kRampWithNoise, Picture::kNearFullContrast};
 
 uint8_t Sample(Picture picture, std::mt19937& rng, int y, int x) {
     switch (picture) {
@@ -33,6 +38,9 @@ uint8_t Sample(Picture picture, std::mt19937& rng, int y, int x) {
         case Picture::kNearThreshold:
             return static_cast<uint8_t>(100 + static_cast<int>(rng() % 7) + (x % 8 == 0 ? 3 : 0));
         case Picture::kRampWithNoise: return static_cast<uint8_t>((y * 5 + x / 2 + static_cast<int>(rng() % 9)) % 256);
+        // Reduced differences of 251 to 255, the top of the byte range:
+        // scores that change at the thresholds just below 254.
+        case Picture::kNearFullContrast: return static_cast<uint8_t>(y % 2 ? 255 - rng() % 4 : rng() % 4);
     }
     return 0;
 }
@@ -43,6 +51,31 @@ Frame MakePicture(Picture picture, int row_size, int height, int pitch, uint32_t
     for (int y = 0; y <= height; ++y)
         for (int x = 0; x < pitch; ++x) frame.bytes[static_cast<size_t>(y) * pitch + x] = Sample(picture, rng, y, x);
     return frame;
+}
+
+// Reference scores of the woven fields of two pictures of a kind.
+std::pair<int, int> ReferenceScores(Picture picture, int threshold) {
+    const int row_size = 720, height = 64;
+    const Frame c = MakePicture(picture, row_size, height, row_size, 5);
+    const Frame n = MakePicture(picture, row_size, height, row_size, 6);
+    int ab = 0, ba = 0;
+    WeaveCombReference(ab, ba, c.Top(), n.Bottom(), row_size, height, row_size, threshold);
+    return {ab, ba};
+}
+
+// Each threshold of 8..253 above is next to a change of some picture's
+// scores, so that a kernel that compares wrongly there gives other numbers.
+TEST(WeaveCombKernelThresholds, EachMiddleThresholdIsWhereSomePicturesScoresChange) {
+    for (int threshold : kThresholds) {
+        if (threshold < 8 || threshold > 253) continue;
+        bool changes = false;
+        for (Picture picture : kPictures) {
+            const auto at = ReferenceScores(picture, threshold);
+            changes = changes || at != ReferenceScores(picture, threshold - 1) ||
+                      at != ReferenceScores(picture, threshold + 1);
+        }
+        EXPECT_TRUE(changes) << "no picture's scores change at threshold " << threshold;
+    }
 }
 
 class WeaveCombKernels : public ::testing::TestWithParam<NamedKernel> {
@@ -120,16 +153,13 @@ TEST_P(WeaveCombKernels, ReadsNoByteTheReferenceDoesNotRead) {
             }
 }
 
-std::vector<NamedKernel> SimdLevels() {
-    std::vector<NamedKernel> levels;
-    for (const NamedKernel& k : KernelsUnderTest())
-        if (k.level != WeaveCombLevel::kPlain) levels.push_back(k);
-    return levels;
-}
-
-INSTANTIATE_TEST_SUITE_P(Levels, WeaveCombKernels, ::testing::ValuesIn(SimdLevels()),
+#if VANTRICE_TEST_X86
+// An x86 CPU without any SIMD level leaves the suite uninstantiated, which fails it.
+INSTANTIATE_TEST_SUITE_P(Levels, WeaveCombKernels, ::testing::ValuesIn(SimdKernelsUnderTest()),
                          [](const auto& info) { return info.param.name; });
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(WeaveCombKernels);
+#else
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(WeaveCombKernels);  // other CPUs have no SIMD kernels
+#endif
 
 }  // namespace
 }  // namespace vantrice_test

@@ -42,6 +42,10 @@ AVSValue Other(AVSValue, void*, IScriptEnvironment*) {
     return AVSValue("other");
 }
 
+AVSValue ThrowItself(AVSValue, void*, IScriptEnvironment*) {
+    throw AvisynthError("thrown by the plugin");
+}
+
 AVSValue Refuse(AVSValue args, void*, IScriptEnvironment* env) {
     env->ThrowError("refused %d", args[0].AsInt());
     return AVSValue();  // not reached
@@ -58,20 +62,22 @@ TEST(Environment, RegistryIsCaseInsensitiveAndTheLatestWins) {
     EXPECT_EQ(f->params.size(), 2u);
     EXPECT_EQ(f->user_data, data);
     EXPECT_EQ(env.FindFunction("Ech"), nullptr);
-    EXPECT_STREQ(env.Invoke("echo", {AVSValue(1)}).AsString(), "2:iv:data");
+    EXPECT_STREQ(env.Apply("echo", {AVSValue(1)}).AsString(), "2:iv:data");
     env.AddFunction("ECHO", "", Other, nullptr);
-    EXPECT_STREQ(env.Invoke("Echo", {}).AsString(), "other");
+    EXPECT_STREQ(env.Apply("Echo", {}).AsString(), "other");
 }
 
-TEST(Environment, InvokeMatchesThenCalls) {
+TEST(Environment, ApplyMatchesThenCalls) {
     Environment env;
     env.AddFunction("echo", "c[n]i[f]f", Echo, nullptr);
     PClip clip = new MemoryClip(VideoInfo{});
-    EXPECT_STREQ(env.Invoke("echo", {AVSValue(clip)}, {{"f", AVSValue(2)}}).AsString(), "3:cvi:null");
-    EXPECT_EQ(MessageOf([&] { env.Invoke("echo", {AVSValue(1)}); }), "echo: argument 1 must be a clip");
-    EXPECT_EQ(MessageOf([&] { env.Invoke("nothing", {}); }), "there is no function named 'nothing'");
+    EXPECT_STREQ(env.Apply("echo", {AVSValue(clip)}, {{"f", AVSValue(2)}}).AsString(), "3:cvi:null");
+    EXPECT_EQ(MessageOf([&] { env.Apply("echo", {AVSValue(1)}); }), "echo: argument 1 must be a clip");
+    EXPECT_EQ(MessageOf([&] { env.Apply("nothing", {}); }), "there is no function named 'nothing'");
     env.AddFunction("refuse", "i", Refuse, nullptr);
-    EXPECT_EQ(MessageOf([&] { env.Invoke("refuse", {AVSValue(7)}); }), "refused 7");
+    EXPECT_EQ(MessageOf([&] { env.Apply("refuse", {AVSValue(7)}); }), "refused 7");
+    env.AddFunction("throws", "c", ThrowItself, nullptr);
+    EXPECT_EQ(MessageOf([&] { env.Apply("throws", {AVSValue(clip)}); }), "thrown by the plugin");
     EXPECT_EQ(clip->RefCount(), 1) << "a matched argument kept the clip";
 }
 

@@ -16,9 +16,9 @@ VideoInfo Audio16Stereo() {
     vi.height = 2;
     vi.pixel_type = VideoInfo::CS_YUY2;
     vi.audio_samples_per_second = 48000;
-    vi.sample_type = VideoInfo::SAMPLE_INT16;
-    vi.nchannels = 2;
     vi.num_audio_samples = 1000;
+    vi.stereo = true;
+    vi.sixteen_bit = true;
     vi.num_frames = 99;  // replaced by the frames added
     return vi;
 }
@@ -29,13 +29,15 @@ TEST(MemoryClip, DeliversItsOwnFramesOfAnyGeometryAndRecordsRequests) {
     PClip held(clip);
     EXPECT_EQ(MemoryClip::LiveCount(), clips + 1);
     EXPECT_EQ(clip->GetVideoInfo().num_frames, 0);
-    HostFrame* big = HostFrame::Create(64, 32);
-    HostFrame* small = HostFrame::Create(8, 4, 8);
-    EXPECT_EQ(clip->AddFrame(big), 0);
-    EXPECT_EQ(clip->AddFrame(small), 1);
+    PVideoFrame made_big = HostFrame::Create(64, 32);
+    PVideoFrame made_small = HostFrame::Create(8, 4, 8);
+    const VideoFrame* big = made_big.get();
+    const VideoFrame* small = made_small.get();
+    EXPECT_EQ(clip->AddFrame(std::move(made_big)), 0);
+    EXPECT_EQ(clip->AddFrame(std::move(made_small)), 1);
     EXPECT_EQ(clip->GetVideoInfo().num_frames, 2);
-    EXPECT_EQ(clip->GetVideoInfo().nchannels, 2);
-    EXPECT_EQ(clip->GetFrame(1, nullptr).get(), static_cast<VideoFrame*>(small));
+    EXPECT_TRUE(clip->GetVideoInfo().stereo);
+    EXPECT_EQ(clip->GetFrame(1, nullptr).get(), small);
     EXPECT_EQ(clip->GetFrame(0, nullptr)->GetRowSize(), 64);
     EXPECT_EQ(clip->GetFrame(1, nullptr)->GetPitch(), 8);
     EXPECT_THROW(clip->GetFrame(2, nullptr), ScriptError);
@@ -78,7 +80,7 @@ TEST(MemoryClip, AudioIsAPatternByDefaultAndRequestsAreRecorded) {
     clip->GetAudio(buf.data(), 100, 3, nullptr);  // 3 samples of 4 bytes
     for (int i = 0; i < 12; ++i) EXPECT_EQ(buf[i], uint8_t((400 + i) & 0xFF)) << i;
     EXPECT_EQ(buf[12], 0xEE);
-    memory->SetAudio([](void* out, int64_t start, int64_t count) {
+    memory->SetAudio([](void* out, int start, int count) {
         static_cast<uint8_t*>(out)[0] = uint8_t(start + count);
     });
     clip->GetAudio(buf.data(), 5, 2, nullptr);

@@ -66,7 +66,7 @@ TEST_F(Arguments, NamedArgumentsThroughTheMatcher) {
 }
 
 TEST_F(Arguments, PositionalArgumentsThroughTheMatcher) {
-    PClip filter = env_.Invoke("vantrice", {AVSValue(Fixture()), AVSValue("pos.txt"), AVSValue(10), AVSValue(10)})
+    PClip filter = env_.Apply("vantrice", {AVSValue(Fixture()), AVSValue("pos.txt"), AVSValue(10), AVSValue(10)})
                        .AsClip();
     filter->GetFrame(0, &env_);
     ExpectOnlyLog("pos.txt", kAllColumnsThreshold10);

@@ -54,14 +54,15 @@ TEST_F(Geometry, NextFrameOfOtherGeometryIsNotMeasured) {
         SCOPED_TRACE(c.label);
         MemoryClip* source = new MemoryClip(Yuy2Info(32, 32));
         PClip input(source);
-        HostFrame* first = MakeFrame(64, 32, kStripes);
-        source->AddFrame(first);
+        PVideoFrame made = MakeFrame(64, 32, kStripes);
+        const VideoFrame* first = made.get();
+        source->AddFrame(std::move(made));
         source->AddFrame(MakeFrame(c.row_size, c.height, kStripes, c.alignment));
         ASSERT_EQ(first->GetPitch(), 64);
         PClip filter = Call(input, {{"param3", AVSValue(10)}});
         PVideoFrame frame;
         EXPECT_NO_THROW(frame = filter->GetFrame(0, &env_));
-        EXPECT_EQ(frame.get(), static_cast<VideoFrame*>(first));
+        EXPECT_EQ(frame.get(), first);
         EXPECT_EQ(source->FrameRequests(), (std::vector<int>{0, 1}));
         EXPECT_FALSE(FileExists("vantrice.txt"));
     }

@@ -140,15 +140,16 @@ TEST_F(LogFormat, UnopenableLogIsPassedOverInSilence) {
     const std::vector<std::string> paths = {dir_.path(), "missing/log.txt", dir_.path() + "/missing/log.txt"};
     MemoryClip* source = new MemoryClip(Yuy2Info(2, 16));
     PClip input(source);
-    HostFrame* first = MakeFrame(4, 16, kSpike);
-    source->AddFrame(first);
+    PVideoFrame made = MakeFrame(4, 16, kSpike);
+    const VideoFrame* first = made.get();
+    source->AddFrame(std::move(made));
     source->AddFrame(MakeFrame(4, 16, kBlack));
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         PClip filter = Call(input, {{"param1", AVSValue(path.c_str())}, {"param3", AVSValue(10)}});
         PVideoFrame frame;
         EXPECT_NO_THROW(frame = filter->GetFrame(0, &env_));
-        EXPECT_EQ(frame.get(), static_cast<VideoFrame*>(first));
+        EXPECT_EQ(frame.get(), first);
         EXPECT_EQ(frame->GetReadPtr()[10 * frame->GetPitch()], 80) << "the frame was changed";
         EXPECT_EQ(ListCurrentDir(), std::vector<std::string>{});
     }

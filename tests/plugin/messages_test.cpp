@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/pixel_type.h"
 #include "host/script_error.h"
 #include "tests/plugin/plugin_test_support.h"
 
@@ -41,7 +42,7 @@ struct ConstructionCase {
 TEST_F(Messages, ConstructionRefusals) {
     const std::vector<ConstructionCase> cases = {
         {"BGR32, 5 frames", VideoInfo::CS_BGR32, 5, kYuy2Only},
-        {"YV12, 3 frames", VideoInfo::CS_YV12, 3, kYuy2Only},
+        {"the host's YV12, 3 frames", kPixelTypeYV12, 3, kYuy2Only},
         {"YUY2, 1 frame", VideoInfo::CS_YUY2, 1, kTwoFrames},
         {"YUY2, no frame", VideoInfo::CS_YUY2, 0, kTwoFrames},
         {"BGR24, 1 frame: both fail, pixel type first", VideoInfo::CS_BGR24, 1, kYuy2Only},
@@ -50,7 +51,7 @@ TEST_F(Messages, ConstructionRefusals) {
     for (const ConstructionCase& c : cases) {
         SCOPED_TRACE(c.label);
         VideoInfo vi = Yuy2Info(8, 16);
-        vi.pixel_type = c.pixel_type;
+        vi.pixel_type = static_cast<unsigned char>(c.pixel_type);
         MemoryClip* source = new MemoryClip(vi);
         PClip input(source);
         for (int i = 0; i < c.frames; ++i) source->AddFrame(HostFrame::Create(16, 16));
@@ -112,10 +113,11 @@ TEST_F(Messages, InputErrorsPassThroughUnchangedAndWriteNothing) {
         SCOPED_TRACE("failing frame " + std::to_string(failing));
         MemoryClip* source = new MemoryClip(Yuy2Info(4, 16));
         PClip input(source);
-        std::vector<HostFrame*> frames;
+        std::vector<VideoFrame*> frames;
         for (int i = 0; i < 3; ++i) {
-            frames.push_back(MakeFrame(8, 16, kGrey));
-            source->AddFrame(frames.back());
+            PVideoFrame frame = MakeFrame(8, 16, kGrey);
+            frames.push_back(frame.get());
+            source->AddFrame(std::move(frame));
         }
         source->FailOnFrame(failing, "source: frame lost");
         PClip filter = Call(input, {{"param3", AVSValue(10)}});
@@ -124,19 +126,24 @@ TEST_F(Messages, InputErrorsPassThroughUnchangedAndWriteNothing) {
         std::vector<int> expected_requests = failing == 1 ? std::vector<int>{1} : std::vector<int>{1, 2};
         EXPECT_EQ(source->FrameRequests(), expected_requests);
         EXPECT_FALSE(FileExists("vantrice.txt"));
-        for (HostFrame* f : frames) EXPECT_EQ(f->RefCount(), 1) << "a frame was kept past the error";
+        for (const VideoFrame* f : frames) {
+            EXPECT_EQ(f->RefCount(), 1) << "a frame was kept past the error";
+            EXPECT_EQ(f->GetFrameBuffer()->refcount, 1) << "a buffer was kept past the error";
+        }
     }
 }
 
 TEST_F(Messages, RefusedRequestReleasesFrameN) {
     MemoryClip* source = new MemoryClip(Yuy2Info(359, 16));
     PClip input(source);
-    HostFrame* odd = MakeFrame(718, 16, kGrey);
-    source->AddFrame(odd);
+    PVideoFrame frame = MakeFrame(718, 16, kGrey);
+    const VideoFrame* odd = frame.get();
+    source->AddFrame(std::move(frame));
     source->AddFrame(MakeFrame(718, 16, kGrey));
     PClip filter = Call(input);
     EXPECT_THROW(filter->GetFrame(0, &env_), ScriptError);
     EXPECT_EQ(odd->RefCount(), 1);  // only the clip's
+    EXPECT_EQ(odd->GetFrameBuffer()->refcount, 1);
 }
 
 }  // namespace

@@ -17,15 +17,16 @@ class PassThrough : public PluginTest {};
 TEST_F(PassThrough, EveryFrameIsTheInputsOwnObject) {
     MemoryClip* source = new MemoryClip(Yuy2Info(4, 16));
     PClip input(source);
-    std::vector<HostFrame*> frames;
+    std::vector<VideoFrame*> frames;
     for (int i = 0; i < 5; ++i) {
-        frames.push_back(MakeFrame(8, 16, Level(i * 40)));
-        source->AddFrame(frames.back());
+        PVideoFrame frame = MakeFrame(8, 16, Level(i * 40));
+        frames.push_back(frame.get());
+        source->AddFrame(std::move(frame));
     }
     PClip filter = Call(input);
     for (int n = 0; n < 4; ++n) {
         PVideoFrame frame = filter->GetFrame(n, &env_);
-        EXPECT_EQ(frame.get(), static_cast<VideoFrame*>(frames[n])) << "frame " << n;
+        EXPECT_EQ(frame.get(), frames[n]) << "frame " << n;
     }
     // The last reported frame, 3, was measured against the input's last, 4.
     EXPECT_EQ(source->FrameRequests(), (std::vector<int>{0, 1, 1, 2, 2, 3, 3, 4}));
@@ -37,9 +38,9 @@ TEST_F(PassThrough, VideoInfoIsTheInputsWithOneFrameLess) {
     vi.fps_denominator = 1;
     vi.field_based = true;
     vi.audio_samples_per_second = 48000;
-    vi.sample_type = VideoInfo::SAMPLE_INT16;
-    vi.nchannels = 2;
     vi.num_audio_samples = 123457;
+    vi.stereo = true;
+    vi.sixteen_bit = true;
     MemoryClip* source = new MemoryClip(vi);
     PClip input(source);
     for (int i = 0; i < 7; ++i) source->AddFrame(MakeFrame(8, 16, Level(i)));
@@ -55,9 +56,9 @@ TEST_F(PassThrough, VideoInfoIsTheInputsWithOneFrameLess) {
     EXPECT_EQ(out.fps_denominator, 1u);
     EXPECT_TRUE(out.field_based);
     EXPECT_EQ(out.audio_samples_per_second, 48000);
-    EXPECT_EQ(out.sample_type, VideoInfo::SAMPLE_INT16);
-    EXPECT_EQ(out.nchannels, 2);
     EXPECT_EQ(out.num_audio_samples, 123457) << "the audio must keep its length";
+    EXPECT_TRUE(out.stereo);
+    EXPECT_TRUE(out.sixteen_bit);
     EXPECT_EQ(filter->GetVersion(), 1);
 }
 
@@ -85,16 +86,16 @@ TEST_F(PassThrough, ParityQuestionsReachTheInput) {
 TEST_F(PassThrough, AudioRequestsReachTheInputUnchanged) {
     VideoInfo vi = Yuy2Info(4, 16);
     vi.audio_samples_per_second = 44100;
-    vi.nchannels = 2;
-    vi.sample_type = VideoInfo::SAMPLE_INT16;
     vi.num_audio_samples = 88200;
+    vi.stereo = true;
+    vi.sixteen_bit = true;
     MemoryClip* source = new MemoryClip(vi);
     PClip input(source);
     source->AddFrame(MakeFrame(8, 16, Level(0)));
     source->AddFrame(MakeFrame(8, 16, Level(1)));
-    source->SetAudio([](void* buf, int64_t start, int64_t count) {
+    source->SetAudio([](void* buf, int start, int count) {
         auto* out = static_cast<int16_t*>(buf);
-        for (int64_t i = 0; i < count * 2; ++i) out[i] = int16_t(start * 2 + i);
+        for (int i = 0; i < count * 2; ++i) out[i] = int16_t(start * 2 + i);
     });
     PClip filter = Call(input);
     std::vector<int16_t> buffer(64, -1);

@@ -51,9 +51,9 @@ VideoInfo Yuy2Info(int width, int height) {
     return vi;
 }
 
-HostFrame* MakeFrame(int row_size, int height, const LumaFn& luma, int alignment) {
-    HostFrame* frame = HostFrame::Create(row_size, height, alignment, true);
-    uint8_t* p = frame->GetWritePtr();
+PVideoFrame MakeFrame(int row_size, int height, const LumaFn& luma, int alignment) {
+    PVideoFrame frame = HostFrame::Create(row_size, height, alignment, true);
+    uint8_t* p = HostFrame::Of(frame).GetWritePtr();
     const int pitch = frame->GetPitch();
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < row_size; ++x) {
@@ -135,7 +135,7 @@ void PluginTest::TearDown() {
 }
 
 PClip PluginTest::Call(const PClip& clip, const std::vector<NamedArgument>& named) {
-    return env_.Invoke("vantrice", {AVSValue(clip)}, named).AsClip();
+    return env_.Apply("vantrice", {AVSValue(clip)}, named).AsClip();
 }
 
 ApplyFunc PluginTest::Apply() const {

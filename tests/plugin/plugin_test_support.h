@@ -39,7 +39,7 @@ using LumaFn = std::function<int(int line, int x)>;
 VideoInfo Yuy2Info(int width, int height);
 // A YUY2 frame whose even bytes follow `luma`; odd (chroma) bytes and the
 // padding past the row hold junk, which no score may depend on.
-HostFrame* MakeFrame(int row_size, int height, const LumaFn& luma, int alignment = 64);
+PVideoFrame MakeFrame(int row_size, int height, const LumaFn& luma, int alignment = 64);
 // A YUY2 clip of the given frames, all of one geometry.
 MemoryClip* MakeClip(int row_size, int height, const std::vector<LumaFn>& frames);
 

@@ -77,9 +77,11 @@ TEST_F(References, RequestsKeepNoFrames) {
     {
         PVideoFrame frame = filter->GetFrame(1, &env_);
         EXPECT_EQ(frame->RefCount(), 2);  // the clip's and ours; frame 2 was let go
+        EXPECT_EQ(frame->GetFrameBuffer()->refcount, 1);
     }
     PVideoFrame again = source->GetFrame(2, &env_);
     EXPECT_EQ(again->RefCount(), 2);
+    EXPECT_EQ(again->GetFrameBuffer()->refcount, 1);
     EXPECT_EQ(HostFrame::LiveCount(), frames);
 }
 

@@ -1,5 +1,4 @@
 // What the entry point registers, seen through the real loader.
-#include <cstdarg>
 #include <string>
 #include <vector>
 
@@ -7,12 +6,11 @@
 
 #include "host/environment.h"
 #include "host/plugin_library.h"
-#include "host/script_error.h"
 
 namespace {
 
 // Records every registration instead of keeping it.
-class RecordingEnvironment : public IScriptEnvironment {
+class RecordingEnvironment : public Environment {
 public:
     struct Registration {
         std::string name;
@@ -20,10 +18,10 @@ public:
         ApplyFunc apply;
         void* user_data;
     };
-    void AddFunction(const char* name, const char* params, ApplyFunc apply, void* user_data) override {
+    void VANTRICE_CC_STDCALL AddFunction(const char* name, const char* params, ApplyFunc apply,
+                                         void* user_data) override {
         registrations.push_back({name ? name : "(null)", params ? params : "(null)", apply, user_data});
     }
-    [[noreturn]] void ThrowError(const char* format, ...) override { throw ScriptError(format); }
     std::vector<Registration> registrations;
 };
 

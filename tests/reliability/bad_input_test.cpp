@@ -215,6 +215,13 @@ std::vector<BadCase> Cases() {
          run + "1: cannot load plugin \"" + kRunPath + "\""},
         {"plugin_path_empty", {"SCRIPT"}, "LoadPlugin(\"\")\n", 1,
          run + "1: cannot load plugin \"\": the path is empty"},
+        // A plugin's own AvisynthError is a script error like any other.
+        {"plugin_throws_at_construction", {"SCRIPT"},
+         std::string("LoadPlugin(\"") + THROWING_PLUGIN + "\")\n" + kPulldown + "ThrowsItself(at=-1)\n", 1,
+         run + "3: thrown by the plugin"},
+        {"plugin_throws_at_a_frame", {"SCRIPT"},
+         std::string("LoadPlugin(\"") + THROWING_PLUGIN + "\")\n" + kPulldown + "ThrowsItself(at=2)\n", 1,
+         "vantrice-run: script.avs, frame 2: thrown by the plugin"},
         {"plugin_without_entry_point", {"SCRIPT"}, std::string("LoadPlugin(\"") + NO_ENTRY_POINT_LIBRARY + "\")\n", 1,
          run + "1: plugin \"" + NO_ENTRY_POINT_LIBRARY + "\" has no entry point AvisynthPluginInit"},
         // Standard input and output.
@@ -280,6 +287,8 @@ TEST(AbsurdSizeTest, IsRefusedBeforeAnythingThatSizeIsAllocated) {
         const ProcessResult baseline = RunVantrice({"syntax.avs"}, dir, limit_mb);
         const ProcessResult r = RunVantrice({"script.avs"}, dir, limit_mb);
         ASSERT_TRUE(baseline.exited && r.exited) << clip << ": " << r.err;
+        ASSERT_GT(baseline.max_rss_kb, 0) << "no peak memory reported";
+        ASSERT_GT(r.max_rss_kb, 0) << "no peak memory reported";
         EXPECT_EQ(r.code, 1) << r.err;
         EXPECT_EQ(r.err.find("out of memory"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find(std::string("Y4MSource: \"") + clip + "\": "), std::string::npos) << r.err;

@@ -66,9 +66,7 @@ std::string InputName(const ::testing::TestParamInfo<SavedInput>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Files, SavedInputTest, ::testing::ValuesIn(SavedInputs()), InputName);
 
-// The entry points must be able to fail: a Y4M stream the reader accepts is
-// handled, and the same checks report nothing for a plain refusal either;
-// but a matcher that loses an argument is caught.
+// Accepted and refused inputs alike pass every check.
 TEST(FuzzEntryTest, ChecksHoldForAcceptedAndRefusedInputs) {
     const std::string y4m = "YUV4MPEG2 W4 H2 F25:1 C422\nFRAME\n" + std::string(16, 'a');
     EXPECT_EQ(FuzzY4MReader(reinterpret_cast<const uint8_t*>(y4m.data()), y4m.size()), "");
@@ -79,5 +77,59 @@ TEST(FuzzEntryTest, ChecksHoldForAcceptedAndRefusedInputs) {
     const std::string params = "c[a]i\nc\na=i3\n";
     EXPECT_EQ(FuzzParameters(reinterpret_cast<const uint8_t*>(params.data()), params.size()), "");
 }
+
+// The checks must be able to fail: each entry point, made to give one wrong
+// result on purpose, reports it; the same input without the fault passes.
+struct FaultCase {
+    const char* name;
+    std::string (*entry)(const uint8_t*, size_t, InjectedFault);
+    std::string input;
+    InjectedFault fault;
+    std::string report;  // what the entry point must say
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string kY4M = "YUV4MPEG2 W4 H2 F25:1 C422\nFRAME\n" + std::string(16, 'a') + "FRAME\n" + std::string(16, 'b');
+const std::string kScript = "PulldownSource(frames=3, width=8, height=4).Crop(2, 0, -2, 0)\n";
+const std::string kRefusedScript = "Crop(0, 0, 0, 0)\n";  // no clip to work on
+// Parameters c[a]i[b]s; arguments: a clip, then a and b by name.
+const std::string kParameters = "c[a]i[b]s\nc\na=i3\nb=sx\n";
+// Parameters cii; arguments: a clip and two ints, positional.
+const std::string kPositional = "cii\nc\ni1\ni2\n";
+
+std::vector<FaultCase> FaultCases() {
+    return {
+        {"file_read_differs", FuzzY4MReader, kY4M, InjectedFault::kFileReadDiffers,
+         "memory and file reads of the same bytes differ"},
+        {"written_frame_differs", FuzzY4MReader, kY4M, InjectedFault::kWrittenFrameDiffers,
+         "frames written as Y4M read back differently"},
+        {"written_rate_differs", FuzzY4MReader, kY4M, InjectedFault::kWrittenRateDiffers,
+         "the frame rate does not survive writing"},
+        {"value_not_a_clip", FuzzScript, kScript, InjectedFault::kValueNotAClip,
+         "a script's value is last, which only a clip sets"},
+        {"error_without_message", FuzzScript, kRefusedScript, InjectedFault::kErrorWithoutMessage,
+         "a script error without a message"},
+        {"named_argument_lost", FuzzParameters, kParameters, InjectedFault::kArgumentLost,
+         "a named argument did not land on its parameter"},
+        {"positional_argument_lost", FuzzParameters, kPositional, InjectedFault::kArgumentLost,
+         "a positional argument moved"},
+        {"arguments_exchanged", FuzzParameters, kPositional, InjectedFault::kArgumentsExchanged,
+         "a positional argument moved"},
+        {"value_missing", FuzzParameters, kParameters, InjectedFault::kValueMissing, "not one value per parameter"},
+    };
+}
+
+class InjectedFaultTest : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(InjectedFaultTest, IsReportedAndTheInputAlonePasses) {
+    const FaultCase& c = GetParam();
+    const auto* data = reinterpret_cast<const uint8_t*>(c.input.data());
+    EXPECT_EQ(c.entry(data, c.input.size(), InjectedFault::kNone), "");
+    EXPECT_EQ(c.entry(data, c.input.size(), c.fault), c.report);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, InjectedFaultTest, ::testing::ValuesIn(FaultCases()),
+                         [](const ::testing::TestParamInfo<FaultCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

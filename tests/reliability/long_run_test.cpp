@@ -35,13 +35,14 @@ TEST(LongRunTest, HundredThousandRequestsLeakNoFrameNoClipNoReference) {
         PClip source_ref(source);
         std::vector<PVideoFrame> frames;
         for (int i = 0; i < 3; ++i) {
-            HostFrame* f = HostFrame::Create(16, 4);
+            PVideoFrame f = HostFrame::Create(16, 4);
+            uint8_t* p = HostFrame::Of(f).GetWritePtr();
             for (int y = 0; y < 4; ++y)
-                for (int x = 0; x < 16; ++x) f->GetWritePtr()[y * f->GetPitch() + x] = uint8_t(x * 13 + y * 40 + i * 7);
-            frames.emplace_back(f);
+                for (int x = 0; x < 16; ++x) p[y * f->GetPitch() + x] = uint8_t(x * 13 + y * 40 + i * 7);
+            frames.push_back(f);
             source->AddFrame(frames.back());
         }
-        PClip meter = env.Invoke("vantrice", {AVSValue(source_ref)},
+        PClip meter = env.Apply("vantrice", {AVSValue(source_ref)},
                                  {{"param1", AVSValue(env.SaveString(log))}, {"param3", AVSValue(0)}})
                           .AsClip();
         ASSERT_TRUE(meter);
@@ -92,6 +93,7 @@ TEST(LongRunTest, PeakMemoryOfHundredThousandRequestsIsThatOfTenThousand) {
         size_t lines = 0;
         EXPECT_TRUE(LogIsWhole(ReadFile(dir + "/" + log), lines));
         EXPECT_EQ(lines, size_t(requests[i]));
+        ASSERT_GT(r.max_rss_kb, 0) << "no peak memory reported";
         peak_kb[i] = r.max_rss_kb;
     }
 #if defined(VANTRICE_SANITIZED)

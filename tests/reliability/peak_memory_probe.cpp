@@ -1,5 +1,7 @@
 // peak_memory_probe FILE PROGRAM [ARGS...]: runs PROGRAM, writes its peak
-// resident memory in kB to FILE, and ends as PROGRAM ended.
+// resident memory in kB to FILE, and ends as PROGRAM ended. When FILE cannot
+// be written it says so and exits 125 whatever PROGRAM did: a peak that is
+// not reported must not pass for one.
 //
 // A process started straight from a large one (a test process) reports the
 // parent's memory as its own peak: the pages it shares after fork count
@@ -26,9 +28,11 @@ int main(int argc, char** argv) {
     int status = 0;
     rusage usage{};
     if (wait4(pid, &status, 0, &usage) != pid) return 125;
-    if (std::FILE* out = std::fopen(argv[1], "w")) {
-        std::fprintf(out, "%ld\n", usage.ru_maxrss);
-        std::fclose(out);
+    std::FILE* out = std::fopen(argv[1], "w");
+    const bool written = out && std::fprintf(out, "%ld\n", usage.ru_maxrss) > 0;
+    if (!out || std::fclose(out) != 0 || !written) {
+        std::fprintf(stderr, "peak_memory_probe: cannot write %s\n", argv[1]);
+        return 125;
     }
     if (WIFSIGNALED(status)) {
         signal(WTERMSIG(status), SIG_DFL);

@@ -75,10 +75,20 @@ ProcessResult WaitProcess(const RunningProcess& process) {
     r.exited = !r.timed_out && WIFEXITED(status);
     r.code = r.exited ? WEXITSTATUS(status) : -1;
     r.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    if (!process.peak_memory_path.empty()) r.max_rss_kb = std::atol(ReadFile(process.peak_memory_path).c_str());
+    if (!process.peak_memory_path.empty()) r.max_rss_kb = ParsePeakMemoryKb(ReadFile(process.peak_memory_path));
     r.out = ReadFile(process.out_path);
     r.err = ReadFile(process.err_path);
     return r;
+}
+
+long ParsePeakMemoryKb(const std::string& text) {
+    if (text.size() < 2 || text.size() > 19 || text.back() != '\n') return -1;
+    long kb = 0;
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return -1;
+        kb = kb * 10 + (text[i] - '0');
+    }
+    return kb > 0 ? kb : -1;
 }
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options) {

@@ -13,7 +13,7 @@ struct ProcessResult {
     int code = -1;          // exit code when exited
     int signal = 0;         // the signal that ended it, if any
     bool timed_out = false; // killed when the time limit passed
-    long max_rss_kb = 0;    // peak resident memory, when measured
+    long max_rss_kb = -1;   // peak resident memory when measured; -1: none reported
     std::string out;
     std::string err;
 };
@@ -27,6 +27,10 @@ struct ProcessOptions {
 };
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOptions& options);
+
+// The peak in kB that peak_memory_probe wrote: a positive number and a line
+// end, or -1 for anything else (nothing written, a cut or garbled number).
+long ParsePeakMemoryKb(const std::string& text);
 
 // Starts a program without waiting; Wait collects it. For runs that must
 // overlap in time.

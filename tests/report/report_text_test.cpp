@@ -22,7 +22,19 @@ TEST(ReportText, VerdictFirstThenOneLinePerFrameThenTheCombedFrames) {
   EXPECT_NE(text.find("\ncombed frames (4 of 10): 2-3, 7-8\n"), std::string::npos) << text;
   size_t lines = 0;
   for (char c : text) lines += c == '\n';
-  EXPECT_EQ(lines, 1u + 1u + 1u + log.size() + 1u + 1u);  // verdict, blank, header, frames, blank, combed
+  // verdict, fix command and its note, blank, header, frames, blank, combed
+  EXPECT_EQ(lines, 1u + 2u + 1u + 1u + log.size() + 1u + 1u);
+}
+
+TEST(ReportText, WithoutTheFrameTableTheVerdictFixAndCombedFramesRemain) {
+  const auto log = ModelLog(TelecinedFrames(11, true));
+  ReportOptions options;
+  options.frame_table = false;
+  EXPECT_EQ(FormatReport(log, AnalyseScores(log), options),
+            "telecined (3:2 pulldown), top field first, phase 2 (combed frames n mod 5 = 2,3)\n"
+            "fix: ffmpeg -i INPUT -vf 'detelecine=first_field=top:pattern=23:start_frame=0' OUTPUT\n"
+            "     (inverse telecine with the cadence found: 4 frames of every 5, at 4/5 of the frame rate)\n\n"
+            "combed frames (4 of 10): 2-3, 7-8\n");
 }
 
 TEST(ReportText, MixedContentListsItsRangesUnderTheVerdict) {
@@ -35,10 +47,15 @@ TEST(ReportText, MixedContentListsItsRangesUnderTheVerdict) {
   frames.insert(frames.end(), second.begin(), second.end());
   const auto log = ModelLog(frames);
   const std::string text = FormatReport(log, AnalyseScores(log));
-  EXPECT_EQ(text.rfind("mixed: frames 0-29 progressive; frames 30-58 interlaced, top field first\n\n"
-                       "ranges (2):\n"
-                       "  frames 0-29 progressive\n"
-                       "  frames 30-58 interlaced, top field first\n\n"
+  EXPECT_EQ(text.rfind("mixed: frames 0-29 progressive; frames 30-58 interlaced, top field first\n"
+                       "fix: ffmpeg -i INPUT -filter_complex '[0:v]trim=end_frame=30,setpts=PTS-STARTPTS[r0];"
+                       "[0:v]trim=start_frame=30,setpts=PTS-STARTPTS,bwdif=mode=send_frame:parity=tff[r1];"
+                       "[r0][r1]concat=n=2[v]' -map '[v]' OUTPUT\n"
+                       "     (interlaced ranges deinterlaced at the frame rate, the others left as they are, "
+                       "joined)\n\n"
+                       "ranges (2), each with its chain:\n"
+                       "  frames 0-29 progressive: left as it is\n"
+                       "  frames 30-58 interlaced, top field first: bwdif=mode=send_frame:parity=tff\n\n"
                        " frame  cleanest",
                        0),
             0u)

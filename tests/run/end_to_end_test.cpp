@@ -518,6 +518,110 @@ TEST(VideoSourceTest, FormatsWithoutAPlaceAskForPixelType) {
 }
 #endif
 
+// The defaults the README gives: PulldownSource() is
+// PulldownSource(frames=240, width=720, height=480, pixel_type="YUY2").
+TEST(PulldownSourceRunTest, DefaultsAre240FramesOf720x480YUY2) {
+    const std::string dir = TestDir();
+    Result r = RunScript(dir, "PulldownSource()\n", "-q --info");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "width: 720\nheight: 480\nframes: 240\nframe rate: 30000/1001 (29.970 fps)\npixel type: YUY2\n");
+    r = RunScript(dir, "PulldownSource()\n", "-q --start 236 -o defaults.y4m");
+    ASSERT_EQ(r.code, 0) << r.err;
+    r = RunScript(dir, "PulldownSource(frames=240, width=720, height=480, pixel_type=\"YUY2\")\n",
+                  "-q --start 236 -o named.y4m");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string defaults = ReadFile(dir + "/defaults.y4m");
+    EXPECT_EQ(defaults.substr(0, 37), "YUV4MPEG2 W720 H480 F30000:1001 C422\n");
+    EXPECT_EQ(FramePayloads(dir + "/defaults.y4m", 720 * 480 * 2).size(), 4u);
+    EXPECT_TRUE(defaults == ReadFile(dir + "/named.y4m")) << "the defaults differ from the named values";
+}
+
+// YV12 pictures are the YUY2 ones with chroma halved: the same luma, so the
+// same log once converted.
+TEST(PulldownSourceRunTest, YV12HasTheLumaOfYUY2) {
+    const std::string dir = TestDir();
+    Result r = RunScript(dir, "PulldownSource(frames=11, width=64, height=32, pixel_type=\"YV12\")\n",
+                         "-q -o yv12.y4m");
+    ASSERT_EQ(r.code, 0) << r.err;
+    r = RunScript(dir, "PulldownSource(frames=11, width=64, height=32)\n", "-q -o yuy2.y4m");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir + "/yv12.y4m").substr(0, 35), "YUV4MPEG2 W64 H32 F30000:1001 C420\n");
+    const LumaClip yv12 = ReadLuma(dir + "/yv12.y4m"), yuy2 = ReadLuma(dir + "/yuy2.y4m");
+    EXPECT_EQ(yv12.frames.size(), 11u);
+    EXPECT_TRUE(yv12.frames == yuy2.frames);
+    r = RunScript(dir, Load() + "PulldownSource(frames=11, width=64, height=32, pixel_type=\"YV12\")\n" +
+                           "ConvertToYUY2()\nvantrice(param1=\"log.txt\", param3=10)\n");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir + "/log.txt"), ReferenceLog(yuy2, 0, 10));
+}
+
+// A script run from another folder: its relative paths (plugin, clip, log)
+// are taken from the current folder, not from the script's, even where the
+// script's folder holds a file of the same name.
+TEST(RelativePathTest, ScriptPathsAreTakenFromTheCurrentFolder) {
+    const std::string dir = TestDir();
+    fs::create_directories(dir + "/scripts/logs");
+    fs::create_directories(dir + "/logs");
+    fs::copy_file(Clip("tff_358.y4m"), dir + "/clip.y4m");
+    fs::copy_file(Clip("progressive_358.y4m"), dir + "/scripts/clip.y4m");
+    const std::string plugin = fs::relative(kPlugin, dir).string();
+    ASSERT_EQ(plugin.rfind("..", 0), 0u) << plugin;
+    std::string script = "LoadPlugin(\"" + plugin + "\")\nY4MSource(\"clip.y4m\")\n";
+#if defined(VANTRICE_HAVE_FFMS2)
+    fs::copy_file(Clip("two_tracks.mkv"), dir + "/video.mkv");
+    script += "video = VideoSource(\"video.mkv\", track=1)\n";
+#endif
+    WriteFile(dir + "/scripts/run.avs", script + "vantrice(param1=\"logs/comb.txt\", param3=10)\n");
+    const Result r = RunTool("-q scripts/run.avs", dir);
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir + "/logs/comb.txt"), ReferenceLog(Luma("tff_358.y4m"), 0, 10));
+    EXPECT_FALSE(fs::exists(dir + "/scripts/logs/comb.txt"));
+    // From the scripts folder, where neither plugin path nor video exists.
+    const Result there = RunTool("-q run.avs", dir + "/scripts");
+    EXPECT_EQ(there.code, 1);
+    EXPECT_NE(there.err.find("line 1: cannot load plugin \"" + plugin + "\""), std::string::npos) << there.err;
+}
+
+#if defined(VANTRICE_HAVE_FFMS2)
+// track=N picks the file's track N; without it, the first video track.
+TEST(VideoSourceTest, TrackPicksAnotherVideoTrack) {
+    const std::string dir = TestDir();
+    const std::string file = "VideoSource(\"" + Clip("two_tracks.mkv") + "\"";
+    for (const char* first : {")", ", track=0)"}) {
+        const Result r = RunScript(dir, file + first + "\n", "-q --info");
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, "width: 64\nheight: 48\nframes: 3\nframe rate: 25/1 (25.000 fps)\npixel type: YUY2\n") << first;
+    }
+    Result r = RunScript(dir, file + ", track=1)\n", "-q --info");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, "width: 80\nheight: 32\nframes: 5\nframe rate: 25/1 (25.000 fps)\npixel type: YUY2\n");
+    r = RunScript(dir, file + ", track=1)\n", "-q -o second.y4m");
+    ASSERT_EQ(r.code, 0) << r.err;
+    const size_t frame_bytes = 80 * 32 * 2;
+    const std::vector<std::string> got = FramePayloads(dir + "/second.y4m", frame_bytes);
+    EXPECT_EQ(got.size(), 5u);
+    EXPECT_TRUE(got == FramePayloads(Clip("two_tracks_second.y4m"), frame_bytes)) << "not ffmpeg's decode of track 1";
+    r = RunScript(dir, file + ", track=2)\n", "-q --info");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("two_tracks.mkv\": cannot decode track 2"), std::string::npos) << r.err;
+}
+
+// pixel_type="YV12" from a 4:2:2 file: 4:2:0 with the file's luma.
+TEST(VideoSourceTest, PixelTypeYV12KeepsTheLuma) {
+    const std::string dir = TestDir();
+    const std::string script = "VideoSource(\"" + Clip("two_tracks.mkv") + "\", track=1, pixel_type=\"YV12\")\n";
+    Result r = RunScript(dir, script, "-q --info");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("pixel type: YV12\n"), std::string::npos) << r.out;
+    r = RunScript(dir, script, "-q -o yv12.y4m");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir + "/yv12.y4m").substr(0, 29), "YUV4MPEG2 W80 H32 F25:1 C420\n");
+    const LumaClip yv12 = ReadLuma(dir + "/yv12.y4m");
+    EXPECT_EQ(yv12.frames.size(), 5u);
+    EXPECT_TRUE(yv12.frames == Luma("two_tracks_second.y4m").frames);
+}
+#endif
+
 struct BadCase {
     const char* name;
     std::string args;    // command line; SCRIPT stands for the script file written from `script`

@@ -10,6 +10,7 @@
 #include "host/filters/filter_functions.h"
 #include "host/frame_buffer.h"
 #include "host/memory_clip.h"
+#include "host/pixel_type.h"
 #include "host/script_error.h"
 #include "host/sources/pulldown_source.h"
 #include "host/sources/yuy2_packing.h"
@@ -48,21 +49,23 @@ PClip PatternClip(int pixel_type, int w, int h, int frames = 3) {
     VideoInfo vi;
     vi.width = w;
     vi.height = h;
-    vi.pixel_type = pixel_type;
+    vi.pixel_type = static_cast<unsigned char>(pixel_type);
     vi.fps_numerator = 25;
     MemoryClip* clip = new MemoryClip(vi);
     for (int f = 0; f < frames; ++f) {
-        HostFrame* frame = pixel_type == VideoInfo::CS_YV12 ? HostFrame::CreatePlanar(w, h)
-                                                             : HostFrame::Create(w * (pixel_type == VideoInfo::CS_YUY2 ? 2 : 4), h);
-        const int planes = pixel_type == VideoInfo::CS_YV12 ? 3 : 1;
+        PVideoFrame made = pixel_type == kPixelTypeYV12
+                               ? HostFrame::CreatePlanar(w, h)
+                               : HostFrame::Create(w * (pixel_type == VideoInfo::CS_YUY2 ? 2 : 4), h);
+        HostFrame& frame = HostFrame::Of(made);
+        const int planes = pixel_type == kPixelTypeYV12 ? 3 : 1;
         for (int p = 0; p < planes; ++p) {
-            const VideoFrame::Plane plane = static_cast<VideoFrame::Plane>(p);
-            uint8_t* data = frame->GetWritePtr(plane);
-            for (int y = 0; y < frame->GetHeight(plane); ++y)
-                for (int x = 0; x < frame->GetRowSize(plane); ++x)
-                    data[size_t(y) * frame->GetPitch(plane) + x] = uint8_t(f * 50 + p * 90 + y * 11 + x);
+            const HostFrame::Plane plane = static_cast<HostFrame::Plane>(p);
+            uint8_t* data = frame.GetWritePtr(plane);
+            for (int y = 0; y < frame.GetHeight(plane); ++y)
+                for (int x = 0; x < frame.GetRowSize(plane); ++x)
+                    data[size_t(y) * frame.GetPitch(plane) + x] = uint8_t(f * 50 + p * 90 + y * 11 + x);
         }
-        clip->AddFrame(PVideoFrame(frame));
+        clip->AddFrame(made);
     }
     return PClip(clip);
 }
@@ -115,16 +118,18 @@ INSTANTIATE_TEST_SUITE_P(Sizes, CropSizeTest,
                                            CropSizeCase{18, 9, 2, 1, 2, 1}, CropSizeCase{0, 0, 2, 9, 2, 9}));
 
 TEST(CropTest, CutsYV12PlanesAtHalfTheOffsets) {
-    PClip source = PatternClip(VideoInfo::CS_YV12, 16, 8);
+    PClip source = PatternClip(kPixelTypeYV12, 16, 8);
     PClip crop(new Crop(source, 4, 2, 8, 4));
-    PVideoFrame in = source->GetFrame(0, nullptr);
-    PVideoFrame out = crop->GetFrame(0, nullptr);
-    EXPECT_EQ(out->GetReadPtr(), in->GetReadPtr() + 2 * in->GetPitch() + 4);
-    for (VideoFrame::Plane p : {VideoFrame::PLANAR_U, VideoFrame::PLANAR_V}) {
-        EXPECT_EQ(out->GetReadPtr(p), in->GetReadPtr(p) + 1 * in->GetPitch(p) + 2);
-        EXPECT_EQ(out->GetRowSize(p), 4);
-        EXPECT_EQ(out->GetHeight(p), 2);
-        EXPECT_EQ(out->GetPitch(p), in->GetPitch(p));
+    PVideoFrame held_in = source->GetFrame(0, nullptr);
+    PVideoFrame held_out = crop->GetFrame(0, nullptr);
+    const HostFrame& in = HostFrame::Of(held_in);
+    const HostFrame& out = HostFrame::Of(held_out);
+    EXPECT_EQ(out.GetReadPtr(), in.GetReadPtr() + 2 * in.GetPitch() + 4);
+    for (HostFrame::Plane p : {HostFrame::PLANAR_U, HostFrame::PLANAR_V}) {
+        EXPECT_EQ(out.GetReadPtr(p), in.GetReadPtr(p) + 1 * in.GetPitch(p) + 2);
+        EXPECT_EQ(out.GetRowSize(p), 4);
+        EXPECT_EQ(out.GetHeight(p), 2);
+        EXPECT_EQ(out.GetPitch(p), in.GetPitch(p));
     }
 }
 
@@ -168,34 +173,35 @@ INSTANTIATE_TEST_SUITE_P(
                       "Crop(4, 0, -2147483648, 4): the area lies outside the 20x10 clip, or is empty"},
         CropErrorCase{VideoInfo::CS_YUY2, 1, 0, 4, 4, "Crop(1, 0, 4, 4): a YUY2 clip can only be cut at an even left offset"},
         CropErrorCase{VideoInfo::CS_YUY2, 0, 0, 5, 4, "Crop(0, 0, 5, 4): a YUY2 clip must keep an even width (this gives 5)"},
-        CropErrorCase{VideoInfo::CS_YV12, 0, 1, 4, 4,
+        CropErrorCase{kPixelTypeYV12, 0, 1, 4, 4,
                       "Crop(0, 1, 4, 4): a YV12 clip can only be cut at even offsets to an even size (this gives 4x4)"},
-        CropErrorCase{VideoInfo::CS_YV12, 0, 0, 4, -1,
+        CropErrorCase{kPixelTypeYV12, 0, 0, 4, -1,
                       "Crop(0, 0, 4, -1): a YV12 clip can only be cut at even offsets to an even size (this gives 4x9)"}));
 
 TEST(ConvertToYUY2Test, YV12KeepsLumaAndInterpolatesChroma) {
-    PClip source = PatternClip(VideoInfo::CS_YV12, 6, 6);
+    PClip source = PatternClip(kPixelTypeYV12, 6, 6);
     PClip yuy2(new ConvertToYUY2(source));
     EXPECT_TRUE(yuy2->GetVideoInfo().IsYUY2());
     PVideoFrame in = source->GetFrame(2, nullptr);
     PVideoFrame out = yuy2->GetFrame(2, nullptr);
     ASSERT_EQ(out->GetRowSize(), 12);
     ASSERT_EQ(out->GetHeight(), 6);
-    auto chroma = [&](VideoFrame::Plane p, int x, int y) { return int(in->GetReadPtr(p)[y * in->GetPitch(p) + x]); };
+    const HostFrame& planes = HostFrame::Of(in);
+    auto chroma = [&](HostFrame::Plane p, int x, int y) { return int(planes.GetReadPtr(p)[y * planes.GetPitch(p) + x]); };
     for (int y = 0; y < 6; ++y) {
         const uint8_t* line = out->GetReadPtr() + y * out->GetPitch();
         const int near = y / 2;
         const int far = y % 2 == 0 ? (near > 0 ? near - 1 : 0) : (near < 2 ? near + 1 : 2);
         for (int x = 0; x < 6; ++x) {
             EXPECT_EQ(line[2 * x], in->GetReadPtr()[y * in->GetPitch() + x]) << x << "," << y;
-            const VideoFrame::Plane p = x % 2 == 0 ? VideoFrame::PLANAR_U : VideoFrame::PLANAR_V;
+            const HostFrame::Plane p = x % 2 == 0 ? HostFrame::PLANAR_U : HostFrame::PLANAR_V;
             EXPECT_EQ(line[2 * x + 1], (3 * chroma(p, x / 2, near) + chroma(p, x / 2, far) + 2) / 4) << x << "," << y;
         }
     }
 }
 
 TEST(ConvertToYUY2Test, ConvertedFrameIsCachedForTheNextRequest) {
-    PClip source = PatternClip(VideoInfo::CS_YV12, 8, 4, 4);
+    PClip source = PatternClip(kPixelTypeYV12, 8, 4, 4);
     ConvertToYUY2* convert = new ConvertToYUY2(source);
     PClip yuy2(convert);
     PVideoFrame a = yuy2->GetFrame(1, nullptr);
@@ -212,11 +218,11 @@ TEST(ConvertToYUY2Test, RGB32UsesBT601LimitedRange) {
     vi.height = 1;
     vi.pixel_type = VideoInfo::CS_BGR32;
     MemoryClip* clip = new MemoryClip(vi);
-    HostFrame* frame = HostFrame::Create(20, 1);
+    PVideoFrame frame = HostFrame::Create(20, 1);
     // B G R A: white, black, red, red, grey 128
     const uint8_t pixels[20] = {255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 255, 0, 0, 0, 255, 0, 128, 128, 128, 0};
-    std::copy(pixels, pixels + 20, frame->GetWritePtr());
-    clip->AddFrame(PVideoFrame(frame));
+    std::copy(pixels, pixels + 20, HostFrame::Of(frame).GetWritePtr());
+    clip->AddFrame(frame);
     PClip yuy2(new ConvertToYUY2(PClip(clip)));
     PVideoFrame out = yuy2->GetFrame(0, nullptr);
     ASSERT_EQ(out->GetRowSize(), 10);
@@ -245,7 +251,7 @@ TEST(ConvertToYUY2Test, YUY2ClipIsReturnedAsItIs) {
     Environment env;
     RegisterFilters(env);
     PClip source = PatternClip(VideoInfo::CS_YUY2, 4, 2);
-    AVSValue result = env.Invoke("ConvertToYUY2", {AVSValue(source)});
+    AVSValue result = env.Apply("ConvertToYUY2", {AVSValue(source)});
     EXPECT_EQ(result.AsClip().get(), source.get());
 }
 

@@ -36,4 +36,9 @@ ff -i mpeg2.mpg -pix_fmt yuv420p mpeg2_decoded.y4m
 ff -f lavfi -i "testsrc2=size=64x48:rate=25" -frames:v 3 -c:v ffv1 -pix_fmt yuv444p yuv444.mkv
 # RGB, which VideoSource delivers as RGB32.
 ff -f lavfi -i "testsrc2=size=64x48:rate=25" -frames:v 4 -c:v png -pix_fmt rgb24 rgb.mkv
+# Two video tracks of different sizes and lengths, for VideoSource's track=N,
+# and the second one decoded to Y4M by ffmpeg.
+ff -f lavfi -i "testsrc2=size=64x48:rate=25:duration=0.12" -f lavfi -i "testsrc2=size=80x32:rate=25:duration=0.2" \
+   -map 0:v -map 1:v -c:v ffv1 -pix_fmt yuv422p two_tracks.mkv
+ff -i two_tracks.mkv -map 0:v:1 -pix_fmt yuv422p two_tracks_second.y4m
 touch clips.done

@@ -19,6 +19,7 @@
 
 #include "host/environment.h"
 #include "host/frame_buffer.h"
+#include "host/pixel_type.h"
 #include "host/script_error.h"
 #include "host/sources/pulldown_source.h"
 #include "host/sources/source_functions.h"
@@ -32,13 +33,14 @@ std::string TempPath(const std::string& name) {
 }
 
 // Every plane's rows, without the padding.
-std::string Bytes(const VideoInfo& vi, const PVideoFrame& frame) {
+std::string Bytes(const VideoInfo& vi, const PVideoFrame& held) {
+    const HostFrame& frame = HostFrame::Of(held);
     std::string s;
-    const VideoFrame::Plane planes[3] = {VideoFrame::PLANAR_Y, VideoFrame::PLANAR_U, VideoFrame::PLANAR_V};
-    for (int p = 0; p < (vi.IsYV12() ? 3 : 1); ++p)
-        for (int y = 0; y < frame->GetHeight(planes[p]); ++y)
-            s.append(reinterpret_cast<const char*>(frame->GetReadPtr(planes[p]) + size_t(y) * frame->GetPitch(planes[p])),
-                     size_t(frame->GetRowSize(planes[p])));
+    const HostFrame::Plane planes[3] = {HostFrame::PLANAR_Y, HostFrame::PLANAR_U, HostFrame::PLANAR_V};
+    for (int p = 0; p < (IsYV12(vi) ? 3 : 1); ++p)
+        for (int y = 0; y < frame.GetHeight(planes[p]); ++y)
+            s.append(reinterpret_cast<const char*>(frame.GetReadPtr(planes[p]) + size_t(y) * frame.GetPitch(planes[p])),
+                     size_t(frame.GetRowSize(planes[p])));
     return s;
 }
 
@@ -180,7 +182,7 @@ public:
     }
 
 protected:
-    HostFrame* NewFrame() override { return HostFrame::Create(8, 2); }
+    PVideoFrame NewFrame() override { return HostFrame::Create(8, 2); }
     void Decode(int n, HostFrame& frame, IScriptEnvironment*) override {
         std::unique_lock<std::mutex> lock(mutex_);
         started_.push_back(n);
@@ -402,8 +404,8 @@ TEST(ReadAheadTest, ScriptSourcesFollowTheSettings) {
         SourceSettings settings;
         settings.read_ahead = read_ahead;
         RegisterSources(env, &settings);
-        const AVSValue sources[] = {env.Invoke("Y4MSource", {AVSValue(path.c_str())}),
-                                    env.Invoke("PulldownSource", {AVSValue(10), AVSValue(16), AVSValue(8)})};
+        const AVSValue sources[] = {env.Apply("Y4MSource", {AVSValue(path.c_str())}),
+                                    env.Apply("PulldownSource", {AVSValue(10), AVSValue(16), AVSValue(8)})};
         for (const AVSValue& value : sources) {
             PClip clip = value.AsClip();
             const int before = ThreadsOfThisProcess();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/frame_buffer.h"
+#include "host/pixel_type.h"
 #include "host/script_error.h"
 #include "host/sources/frame_cache.h"
 #include "host/sources/y4m_format.h"
@@ -69,11 +70,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         HeaderCase{"YUV4MPEG2 W720 H480 F30000:1001 It A10:11 C422 XYSCSS=422", 720, 480, 30000, 1001, 't',
                    VideoInfo::CS_YUY2, 360, 480},
-        HeaderCase{"YUV4MPEG2 W720 H480 F25:1", 720, 480, 25, 1, '?', VideoInfo::CS_YV12, 360, 240},
-        HeaderCase{"YUV4MPEG2 C420paldv W358 H242 Ib F24000:1001", 358, 242, 24000, 1001, 'b', VideoInfo::CS_YV12,
+        HeaderCase{"YUV4MPEG2 W720 H480 F25:1", 720, 480, 25, 1, '?', kPixelTypeYV12, 360, 240},
+        HeaderCase{"YUV4MPEG2 C420paldv W358 H242 Ib F24000:1001", 358, 242, 24000, 1001, 'b', kPixelTypeYV12,
                    179, 121},
-        HeaderCase{"YUV4MPEG2 W359 H241 F1:1 Ip C420mpeg2", 359, 241, 1, 1, 'p', VideoInfo::CS_YV12, 180, 121},
-        HeaderCase{"YUV4MPEG2 W359 H241 F1:1 C420", 359, 241, 1, 1, '?', VideoInfo::CS_YV12, 180, 121},
+        HeaderCase{"YUV4MPEG2 W359 H241 F1:1 Ip C420mpeg2", 359, 241, 1, 1, 'p', kPixelTypeYV12, 180, 121},
+        HeaderCase{"YUV4MPEG2 W359 H241 F1:1 C420", 359, 241, 1, 1, '?', kPixelTypeYV12, 180, 121},
         HeaderCase{"YUV4MPEG2  W7  H3  F1:1  C422  Im ", 7, 3, 1, 1, 'm', VideoInfo::CS_YUY2, 4, 3},
         HeaderCase{"YUV4MPEG2 W16384 H16384 F1:1 C422", 16384, 16384, 1, 1, '?', VideoInfo::CS_YUY2, 8192, 16384}));
 
@@ -151,21 +152,22 @@ TEST_P(Y4MSourceTest, Reads420IntoYV12Planes) {
     PClip clip = Open(Stream("YUV4MPEG2 W11 H5 F25:1 It C420jpeg", 3, w, h, cw, ch), "a420.y4m");
     const VideoInfo& vi = clip->GetVideoInfo();
     EXPECT_EQ(vi.num_frames, 3);
-    EXPECT_TRUE(vi.IsYV12());
+    EXPECT_TRUE(IsYV12(vi));
     EXPECT_EQ(vi.width, w);
     EXPECT_EQ(vi.height, h);
     EXPECT_TRUE(clip->GetParity(0));
     for (int f = 0; f < 3; ++f) {
         const std::string want = PlanarFrame(f, w, h, cw, ch);
-        PVideoFrame frame = clip->GetFrame(f, nullptr);
+        PVideoFrame held = clip->GetFrame(f, nullptr);
+        const HostFrame& frame = HostFrame::Of(held);
         std::string got;
-        const VideoFrame::Plane planes[3] = {VideoFrame::PLANAR_Y, VideoFrame::PLANAR_U, VideoFrame::PLANAR_V};
-        for (VideoFrame::Plane p : planes) {
-            EXPECT_EQ(frame->GetRowSize(p), p == VideoFrame::PLANAR_Y ? w : cw);
-            EXPECT_EQ(frame->GetHeight(p), p == VideoFrame::PLANAR_Y ? h : ch);
-            for (int y = 0; y < frame->GetHeight(p); ++y)
-                got.append(reinterpret_cast<const char*>(frame->GetReadPtr(p) + size_t(y) * frame->GetPitch(p)),
-                           size_t(frame->GetRowSize(p)));
+        const HostFrame::Plane planes[3] = {HostFrame::PLANAR_Y, HostFrame::PLANAR_U, HostFrame::PLANAR_V};
+        for (HostFrame::Plane p : planes) {
+            EXPECT_EQ(frame.GetRowSize(p), p == HostFrame::PLANAR_Y ? w : cw);
+            EXPECT_EQ(frame.GetHeight(p), p == HostFrame::PLANAR_Y ? h : ch);
+            for (int y = 0; y < frame.GetHeight(p); ++y)
+                got.append(reinterpret_cast<const char*>(frame.GetReadPtr(p) + size_t(y) * frame.GetPitch(p)),
+                           size_t(frame.GetRowSize(p)));
         }
         EXPECT_EQ(got, want) << "frame " << f;
     }

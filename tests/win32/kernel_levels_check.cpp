@@ -4,7 +4,11 @@
 // 4-byte misalignment a 32-bit Windows caller may leave (a vector spilled to
 // an aligned stack slot faults when the kernel does not realign).
 //
-//   kernel_levels_check.exe
+//   kernel_levels_check.exe LEVELS
+//
+// LEVELS: the levels this CPU has by a source other than the dispatcher's
+// detection, comma-separated (e.g. "plain,sse2,avx2" from /proc/cpuinfo).
+// Each must be detected, and each is checked by calling its kernel directly.
 //
 // Plain program, no test framework: prints every failed check, exits 1 if any.
 #define WIN32_LEAN_AND_MEAN
@@ -18,11 +22,13 @@
 
 #include "analysis/weave_comb.h"
 #include "analysis/weave_comb_dispatch.h"
+#include "analysis/weave_comb_kernels.h"
 
 namespace {
 
 int failures = 0;
 char current_case[256] = "start";
+WeaveCombKernel current_kernel = &WeaveCombReference;  // the level's kernel under check
 
 // A fault inside a kernel ends the run with the case that caused it.
 LONG WINAPI ReportFault(EXCEPTION_POINTERS* info) {
@@ -43,12 +49,12 @@ struct Call {
     int threshold;
 };
 
-// Calls WeaveComb with its stack pointer, at entry, at (skew + 36) bytes
-// below a 64-byte boundary (8 arguments and the return address take 36):
-// the skews 0, 4, ..., 60 give every alignment a caller that keeps only the
-// 4 bytes of 32-bit Windows may hand over.
+// Calls the kernel under check with its stack pointer, at entry, at
+// (skew + 36) bytes below a 64-byte boundary (8 arguments and the return
+// address take 36): the skews 0, 4, ..., 60 give every alignment a caller
+// that keeps only the 4 bytes of 32-bit Windows may hand over.
 __attribute__((noinline)) void CallWithSkew(const Call& call, unsigned skew) {
-    void (*function)(int&, int&, const uint8_t*, const uint8_t*, int, int, int, int) = &WeaveComb;
+    WeaveCombKernel function = current_kernel;
     const uint32_t* args = reinterpret_cast<const uint32_t*>(&call);
     asm volatile(
         "movl %%esp, %%ebx\n\t"
@@ -101,7 +107,7 @@ void CheckRandomFrames(const char* level) {
     const int row_sizes[] = {0, 1, 2, 4, 6, 14, 30, 32, 34, 62, 64, 66, 94, 126, 128, 130, 190, 254, 256, 258,
                              716, 718, 720, 1440};
     const int heights[] = {0, 14, 15, 16, 17, 18, 20, 31, 32, 33, 48, 242};
-    const int thresholds[] = {-1, 0, 2, 7, 254, 255};
+    const int thresholds[] = {-1, 0, 2, 7, 31, 100, 128, 223, 253, 254, 255};
     int count = 0;
     for (int row_size : row_sizes) {
         for (int height : heights) {
@@ -203,24 +209,65 @@ void CheckFencedFields(const char* level) {
     }
 }
 
+struct Level {
+    WeaveCombLevel level;
+    WeaveCombKernel kernel;
+};
+const Level kLevels[] = {{WeaveCombLevel::kPlain, &WeaveCombReference},
+                         {WeaveCombLevel::kSse2, &WeaveCombSse2},
+                         {WeaveCombLevel::kAvx2, &WeaveCombAvx2},
+                         {WeaveCombLevel::kAvx512bw, &WeaveCombAvx512bw}};
+
+// Whether the comma-separated list names the level.
+bool Lists(const std::string& list, const char* name) {
+    return ("," + list + ",").find(std::string(",") + name + ",") != std::string::npos;
+}
+
+// Whether every name in the list is a level's: a misspelt one would leave
+// its level unchecked.
+bool OnlyLevelNames(const std::string& list) {
+    std::string known;
+    for (const Level& l : kLevels) known += std::string(WeaveCombLevelName(l.level)) + ",";
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = list.find(',', start);
+        const std::string name = list.substr(start, comma - start);
+        if (name.empty() || !Lists(known, name.c_str())) return false;
+        if (comma == std::string::npos) return true;
+        start = comma + 1;
+    }
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc != 2 || !OnlyLevelNames(argv[1])) {
+        std::printf("usage: kernel_levels_check.exe LEVELS (e.g. plain,sse2,avx2)\n");
+        return 2;
+    }
+    const std::string cpu_levels = argv[1];
     SetUnhandledExceptionFilter(ReportFault);
-    const WeaveCombLevel levels[] = {WeaveCombLevel::kPlain, WeaveCombLevel::kSse2, WeaveCombLevel::kAvx2,
-                                     WeaveCombLevel::kAvx512bw};
+    for (const Level& l : kLevels) {
+        const char* name = WeaveCombLevelName(l.level);
+        if (Lists(cpu_levels, name) != WeaveCombCpuHas(l.level)) {
+            ++failures;
+            std::printf("FAILED: the CPU %s %s, detection says it %s\n", Lists(cpu_levels, name) ? "has" : "lacks",
+                        name, WeaveCombCpuHas(l.level) ? "has" : "lacks");
+        }
+    }
     int checked = 0;
-    for (WeaveCombLevel level : levels) {
+    for (const Level& l : kLevels) {
+        const WeaveCombLevel level = l.level;
         const char* name = WeaveCombLevelName(level);
-        if (!WeaveCombCpuHas(level)) {
+        if (!Lists(cpu_levels, name)) {
             std::printf("%s: not on this CPU\n", name);
             continue;
         }
-        if (!ForceWeaveCombLevel(level) || WeaveCombActiveLevel() != level) {
+        if (!ForceWeaveCombLevel(level) || WeaveCombActiveKernel() != l.kernel) {
             ++failures;
-            std::printf("FAILED: %s could not be forced\n", name);
-            continue;
+            std::printf("FAILED: forcing %s does not install its kernel\n", name);
         }
+        current_kernel = l.kernel;
         const int before = failures;
         CheckRandomFrames(name);
         CheckExtremes(name);

@@ -1,4 +1,5 @@
-// vantrice-report LOG [--svg FILE]: the verdict on a clip from its comb log.
+// vantrice-report: the verdict on a clip from its comb log, the ffmpeg
+// command that fixes it, a plot, JSON, or one line per log for many logs.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -6,75 +7,134 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
+#include "tools/report/json_report.h"
 #include "tools/report/report_text.h"
 #include "tools/report/score_log.h"
+#include "tools/report/summary_table.h"
 #include "tools/report/svg_plot.h"
 #include "tools/report/verdict.h"
 
 namespace {
 
 const char kUsage[] =
-    "usage: vantrice-report [--svg FILE] LOG\n"
-    "  LOG         a log written by vantrice with param3=10 (ten scores a line)\n"
-    "  --svg FILE  also write a plot of the scores as SVG\n";
+    "usage: vantrice-report [options] LOG\n"
+    "       vantrice-report --summary [--json FILE] LOG...\n"
+    "  LOG            a log written by vantrice with param3=10 (ten scores a line)\n"
+    "  --input FILE   the clip's file name, for the suggested ffmpeg command (else INPUT)\n"
+    "  --output FILE  the fixed clip's file name for that command (else OUTPUT)\n"
+    "  --no-frames    leave out the line per frame (and the frame records of --json)\n"
+    "  --json FILE    also write the report as JSON (-: standard output, instead of the text)\n"
+    "  --svg FILE     also write a plot of the scores as SVG\n"
+    "  --summary      one line per log: kind, order, phase, combed frames, fix\n";
 
 int Usage(const std::string& problem) {
   std::cerr << "vantrice-report: " << problem << "\n" << kUsage;
   return 2;
 }
 
+// Writes `data` to `path`, or to standard output for "-"; false with a
+// message when it cannot.
+bool WriteOut(const std::string& path, const std::string& data) {
+  if (path == "-") {
+    std::cout << data;
+    std::cout.flush();
+    if (std::cout) return true;
+    std::cerr << "vantrice-report: cannot write to standard output\n";
+    return false;
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (out) out.write(data.data(), static_cast<std::streamsize>(data.size()));
+  if (out) out.close();
+  if (out) return true;
+  std::cerr << "vantrice-report: cannot write " << path << ": " << std::strerror(errno) << "\n";
+  return false;
+}
+
+struct Options {
+  std::vector<std::string> logs;
+  std::string svg, json;
+  ReportOptions report;
+  bool summary = false;
+};
+
+// One line per log; a log that cannot be read is named on standard error and
+// left out, and the exit code says so.
+int Summary(const Options& o) {
+  std::string table = SummaryHeader();
+  std::vector<std::string> records;
+  bool all_read = true;
+  for (const std::string& log : o.logs) {
+    try {
+      const std::vector<FrameScores> frames = ReadScoreLog(log);
+      const ClipAnalysis analysis = AnalyseScores(frames);
+      table += SummaryLine(log, analysis);
+      if (!o.json.empty()) records.push_back(JsonReport(log, frames, analysis, o.report, false));
+    } catch (const std::exception& e) {
+      std::cerr << "vantrice-report: " << e.what() << "\n";
+      all_read = false;
+    }
+  }
+  if (!o.json.empty() && !WriteOut(o.json, JsonSummary(records))) return 1;
+  if (o.json != "-" && !WriteOut("-", table)) return 1;
+  return all_read ? 0 : 1;
+}
+
+int Report(const Options& o) {
+  const std::string& log = o.logs[0];
+  const std::vector<FrameScores> frames = ReadScoreLog(log);
+  const ClipAnalysis analysis = AnalyseScores(frames);
+  if (!o.svg.empty() && !WriteOut(o.svg, RenderSvg(frames, analysis))) return 1;
+  if (!o.json.empty() && !WriteOut(o.json, JsonReport(log, frames, analysis, o.report, o.report.frame_table))) {
+    return 1;
+  }
+  if (o.json != "-" && !WriteOut("-", FormatReport(frames, analysis, o.report))) return 1;
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string log_path, svg_path;
-  bool have_log = false;
+  Options o;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help" || arg == "-h") {
       std::cout << kUsage;
       return 0;
     }
-    if (arg == "--svg") {
-      if (i + 1 >= argc) return Usage("--svg needs a file name");
-      svg_path = argv[++i];
-      if (svg_path.empty()) return Usage("--svg needs a file name");
+    if (arg == "--svg" || arg == "--json" || arg == "--input" || arg == "--output") {
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') return Usage(arg + " needs a file name");
+      std::string& value = arg == "--svg" ? o.svg : arg == "--json" ? o.json
+                           : arg == "--input" ? o.report.input : o.report.output;
+      value = argv[++i];
+    } else if (arg == "--no-frames") {
+      o.report.frame_table = false;
+    } else if (arg == "--summary") {
+      o.summary = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
       return Usage("unknown option " + arg);
-    } else if (have_log) {
-      return Usage("one log at a time");
+    } else if (arg.empty()) {
+      return Usage("an empty log name");
     } else {
-      log_path = arg;
-      have_log = true;
+      o.logs.push_back(arg);
     }
   }
-  if (!have_log || log_path.empty()) return Usage("no log named");
+  if (o.logs.empty()) return Usage("no log named");
+  if (o.summary) {
+    if (!o.svg.empty()) return Usage("--svg plots one log, not a summary");
+    if (!o.report.input.empty() || !o.report.output.empty()) {
+      return Usage("--input and --output name one clip, not a summary");
+    }
+    return Summary(o);
+  }
+  if (o.logs.size() > 1) return Usage("one log at a time (or --summary)");
+  if (o.svg == "-") return Usage("--svg needs a file name, not standard output");
 
   try {
-    const std::vector<FrameScores> frames = ReadScoreLog(log_path);
-    const ClipAnalysis analysis = AnalyseScores(frames);
-    if (!svg_path.empty()) {
-      const std::string svg = RenderSvg(frames, analysis);
-      std::ofstream out(svg_path, std::ios::binary | std::ios::trunc);
-      if (out) out.write(svg.data(), static_cast<std::streamsize>(svg.size()));
-      if (out) out.close();
-      if (!out) {
-        std::cerr << "vantrice-report: cannot write " << svg_path << ": " << std::strerror(errno) << "\n";
-        return 1;
-      }
-    }
-    std::cout << FormatReport(frames, analysis);
-    std::cout.flush();
-    if (!std::cout) {
-      std::cerr << "vantrice-report: cannot write the report to standard output\n";
-      return 1;
-    }
-  } catch (const LogError& e) {
-    std::cerr << "vantrice-report: " << e.what() << "\n";
-    return 1;
+    return Report(o);
   } catch (const std::exception& e) {
     std::cerr << "vantrice-report: " << e.what() << "\n";
     return 1;
   }
-  return 0;
 }

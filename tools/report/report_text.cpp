@@ -20,24 +20,53 @@ std::string CombedRanges(const ClipAnalysis& a) {
   return text.empty() ? "none" : text;
 }
 
-std::string FormatReport(const std::vector<FrameScores>& frames, const ClipAnalysis& a) {
-  std::string out = ClipVerdict(a) + "\n\n";
+size_t CombedCount(const ClipAnalysis& a) {
+  size_t combed = 0;
+  for (const FrameVerdict& v : a.frames) combed += v.combed;
+  return combed;
+}
+
+std::string FixLine(const Fix& fix, const ReportOptions& options) {
+  switch (fix.action) {
+    case FixAction::kNothing: return "fix: nothing to do (" + fix.note + ")";
+    case FixAction::kUnfixable: return "fix: none suggested: " + fix.note;
+    case FixAction::kFilter: break;
+  }
+  return "fix: " + FfmpegCommand(fix, options.input, options.output) + "\n     (" + fix.note + ")";
+}
+
+std::string FormatReport(const std::vector<FrameScores>& frames, const ClipAnalysis& a,
+                         const ReportOptions& options) {
+  const Fix fix = SuggestFix(a);
+  std::string out = ClipVerdict(a) + "\n" + FixLine(fix, options) + "\n\n";
   if (a.segments.size() > 1) {
-    out += "ranges (" + std::to_string(a.segments.size()) + "):\n";
-    for (const Segment& s : a.segments) out += "  " + RangeText(s) + "\n";
+    out += "ranges (" + std::to_string(a.segments.size()) + "), each with its chain:\n";
+    for (size_t k = 0; k < a.segments.size(); ++k) {
+      const std::string& chain = fix.range_filters[k];
+      out += "  " + RangeText(a.segments[k]) + ": ";
+      if (!chain.empty()) {
+        out += chain;
+      } else if (fix.action == FixAction::kUnfixable && a.segments[k].kind != ContentKind::kProgressive) {
+        out += "none suggested";
+      } else {
+        out += "left as it is";
+      }
+      out += "\n";
+    }
     out += "\n";
   }
-  out += " frame  cleanest      score  in-frame  combs\n";
-  char line[96];
-  size_t combed = 0;
-  for (size_t i = 0; i < frames.size(); ++i) {
-    const FrameVerdict& v = a.frames[i];
-    combed += v.combed;
-    std::snprintf(line, sizeof line, "%6u  %-5s (%d)  %8u  %8u  %s\n", v.frame, ColumnName(v.cleanest), v.cleanest,
-                  frames[i].score[v.cleanest], frames[i].score[kCtCb], v.combed ? "yes" : "no");
-    out += line;
+  if (options.frame_table) {
+    out += " frame  cleanest      score  in-frame  combs\n";
+    char line[96];
+    for (size_t i = 0; i < frames.size(); ++i) {
+      const FrameVerdict& v = a.frames[i];
+      std::snprintf(line, sizeof line, "%6u  %-5s (%d)  %8u  %8u  %s\n", v.frame, ColumnName(v.cleanest),
+                    v.cleanest, frames[i].score[v.cleanest], frames[i].score[kCtCb], v.combed ? "yes" : "no");
+      out += line;
+    }
+    out += "\n";
   }
-  out += "\ncombed frames (" + std::to_string(combed) + " of " + std::to_string(frames.size()) +
+  out += "combed frames (" + std::to_string(CombedCount(a)) + " of " + std::to_string(frames.size()) +
          "): " + CombedRanges(a) + "\n";
   return out;
 }

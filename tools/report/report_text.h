@@ -1,13 +1,27 @@
-// The text report: the verdict line, one line per frame, the combed frames.
+// The text report: the verdict line, the fix, the ranges, one line per
+// frame, the combed frames.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "tools/report/fix_advice.h"
 #include "tools/report/score_log.h"
 #include "tools/report/verdict.h"
 
-std::string FormatReport(const std::vector<FrameScores>& frames, const ClipAnalysis& analysis);
+struct ReportOptions {
+  std::string input, output;  // file names for the suggested command; empty: placeholders
+  bool frame_table = true;    // the line per frame
+};
+
+std::string FormatReport(const std::vector<FrameScores>& frames, const ClipAnalysis& analysis,
+                         const ReportOptions& options = {});
+
+// "fix: ffmpeg -i INPUT -vf '...' OUTPUT", "fix: nothing to do (...)" or
+// "fix: none suggested: ...".
+std::string FixLine(const Fix& fix, const ReportOptions& options);
 
 // "2-3, 7-8, 12" for the combed frames; "none" when there are none.
 std::string CombedRanges(const ClipAnalysis& analysis);
+
+size_t CombedCount(const ClipAnalysis& analysis);

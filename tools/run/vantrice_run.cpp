@@ -14,6 +14,7 @@
 
 #include "host/environment.h"
 #include "host/filters/filter_functions.h"
+#include "host/pixel_type.h"
 #include "host/script/script_evaluator.h"
 #include "host/script/script_functions.h"
 #include "host/script_error.h"
@@ -28,7 +29,7 @@ namespace {
 const char* PixelTypeName(const VideoInfo& vi) {
     switch (vi.pixel_type) {
         case VideoInfo::CS_YUY2: return "YUY2";
-        case VideoInfo::CS_YV12: return "YV12";
+        case kPixelTypeYV12: return "YV12";
         case VideoInfo::CS_BGR32: return "RGB32";
         case VideoInfo::CS_BGR24: return "RGB24";
         default: return "unknown";
@@ -134,6 +135,9 @@ int Run(const RunOptions& options) {
         } catch (const ScriptError& e) {
             if (progress) std::fputc('\n', stderr);
             throw RunError{script_name + ", frame " + std::to_string(n) + ": " + e.what()};
+        } catch (const AvisynthError& e) {  // thrown by a plugin itself
+            if (progress) std::fputc('\n', stderr);
+            throw RunError{script_name + ", frame " + std::to_string(n) + ": " + (e.msg ? e.msg : "")};
         }
         line.Finish(total);
         if (output.file) {

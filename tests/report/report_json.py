@@ -1,0 +1,79 @@
+"""The JSON of vantrice-report: its keys and their types, as the README lists
+them, checked on a parsed report. Shared by the command-line and the round
+trip tests."""
+
+# key: the types it may have (None for null)
+TOP = {
+    "log": (str,), "frames_logged": (int,), "verdict": (str,), "kind": (str,), "order": (str, None),
+    "phase": (int, None), "combed_frames": (int,), "ranges": (list,), "fix": (dict,),
+}
+RANGE = {
+    "first": (int,), "last": (int,), "kind": (str,), "order": (str, None), "phase": (int, None),
+    "description": (str,), "filter": (str, None),
+}
+FIX = {"action": (str,), "filter_option": (str, None), "filter": (str, None), "command": (str, None), "note": (str,)}
+FRAME = {
+    "frame": (int,), "cleanest": (int,), "cleanest_weave": (str,), "cleanest_score": (int,),
+    "in_frame_score": (int,), "combed": (bool,),
+}
+KINDS = {"progressive", "interlaced", "telecined", "still", "irregular"}
+
+
+def _typed(value, types):
+    # bool is an int to Python; keep the two apart.
+    if value is None:
+        return None in types
+    if isinstance(value, bool):
+        return bool in types
+    return any(t is not None and t is not bool and isinstance(value, t) for t in types)
+
+
+def _keys(obj, schema, where, problems):
+    if not isinstance(obj, dict):
+        problems.append(f"{where}: not an object")
+        return
+    missing = set(schema) - set(obj)
+    extra = set(obj) - set(schema)
+    if missing:
+        problems.append(f"{where}: missing {sorted(missing)}")
+    if extra:
+        problems.append(f"{where}: unexpected {sorted(extra)}")
+    for key, types in schema.items():
+        if key in obj and not _typed(obj[key], types):
+            problems.append(f"{where}.{key}: {obj[key]!r} is not of type {types}")
+
+
+def report_problems(report, with_frames):
+    """Every way `report` (one log's JSON) differs from the documented form."""
+    problems = []
+    schema = dict(TOP, frames=(list,)) if with_frames else TOP
+    _keys(report, schema, "report", problems)
+    if problems:
+        return problems
+    if report["kind"] not in KINDS | {"mixed"}:
+        problems.append(f"kind {report['kind']!r}")
+    if report["order"] not in (None, "tff", "bff"):
+        problems.append(f"order {report['order']!r}")
+    for i, r in enumerate(report["ranges"]):
+        _keys(r, RANGE, f"ranges[{i}]", problems)
+        if not problems and (r["kind"] not in KINDS or r["order"] not in (None, "tff", "bff")):
+            problems.append(f"ranges[{i}]: kind {r['kind']!r} order {r['order']!r}")
+    _keys(report["fix"], FIX, "fix", problems)
+    if not problems:
+        fix = report["fix"]
+        if fix["action"] not in ("nothing", "filter", "unfixable"):
+            problems.append(f"fix.action {fix['action']!r}")
+        if (fix["action"] == "filter") != (fix["command"] is not None):
+            problems.append("fix.command present without a filter, or missing with one")
+        if fix["filter_option"] not in (None, "-vf", "-filter_complex"):
+            problems.append(f"fix.filter_option {fix['filter_option']!r}")
+    if with_frames:
+        if len(report["frames"]) != report["frames_logged"]:
+            problems.append(f"{len(report['frames'])} frame records for {report['frames_logged']} frames")
+        for i, f in enumerate(report["frames"]):
+            _keys(f, FRAME, f"frames[{i}]", problems)
+            if len(problems) > 10:
+                break
+        if not problems and sum(f["combed"] for f in report["frames"]) != report["combed_frames"]:
+            problems.append("combed_frames is not the count of combed frame records")
+    return problems

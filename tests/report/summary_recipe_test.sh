@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The README's recipe for a folder of captures, run as written: GNU parallel
+# measures every clip with measure-clip.sh, then one summary of the logs.
+# Clips of three kinds, one with a space and a single quote in its name.
+# usage: summary_recipe_test.sh SOURCE_DIR BUILD_DIR WORK_DIR
+set -euo pipefail
+src=$1
+build=$2
+work=$3
+rm -rf "$work"
+mkdir -p "$work/captures"
+cd "$work"
+ff() { ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i "testsrc2=size=640x480:rate=$1" \
+       -vf "$2" -frames:v 40 -c:v ffv1 -pix_fmt yuv420p "captures/$3"; }
+ff 24000/1001 telecine=first_field=bottom "film it's.mkv"
+ff 60000/1001 tinterlace=mode=interleave_top interlaced.mkv
+ff 30000/1001 null progressive.mkv
+
+# The recipe (README, "Many clips"), with the tools of this build.
+mkdir -p logs
+parallel --will-cite -j3 "$src/tools/report/measure-clip.sh" {} logs/{/}.log "$build" ::: captures/*
+"$build/tools/report/vantrice-report" --summary logs/*.log > summary.txt
+"$build/tools/report/vantrice-report" --summary --json library.json logs/*.log
+
+want=$(printf '%s\n' \
+  $'log\tkind\torder\tphase\tcombed\tfix' \
+  $'logs/film it\'s.mkv.log\ttelecined\tbff\t2\t16/39\tdetelecine=first_field=bottom:pattern=23:start_frame=0' \
+  $'logs/interlaced.mkv.log\tinterlaced\ttff\t-\t39/39\tbwdif=mode=send_field:parity=tff' \
+  $'logs/progressive.mkv.log\tprogressive\t-\t-\t0/39\tnothing to do')
+if [ "$(cat summary.txt)" != "$want" ]; then
+  echo "FAIL summary:"; cat summary.txt; echo "want:"; echo "$want"
+  exit 1
+fi
+python3 - library.json <<'PY'
+import json, sys
+logs = json.load(open(sys.argv[1]))["logs"]
+got = [(x["log"], x["kind"], x["fix"]["action"]) for x in logs]
+want = [("logs/film it's.mkv.log", "telecined", "filter"), ("logs/interlaced.mkv.log", "interlaced", "filter"),
+        ("logs/progressive.mkv.log", "progressive", "nothing")]
+if got != want:
+    sys.exit(f"FAIL summary JSON: {got}")
+PY
+# A bare name that looks like one of ffmpeg's protocols is still the file of
+# that name: the film, not interlaced.mkv through the concat protocol.
+cp "captures/film it's.mkv" "captures/concat:interlaced.mkv"
+(cd captures && "$src/tools/report/measure-clip.sh" concat:interlaced.mkv ../protocol.log "$build")
+kind=$("$build/tools/report/vantrice-report" --summary protocol.log | cut -f2 | tail -1)
+if [ "$kind" != telecined ]; then
+  echo "FAIL concat:interlaced.mkv measured as $kind"; exit 1
+fi
+# A clip ffmpeg cannot read fails its job, and parallel says so.
+printf 'not a video' > captures/broken.mkv
+if parallel --will-cite "$src/tools/report/measure-clip.sh" {} logs/{/}.log "$build" ::: captures/broken.mkv \
+     2>/dev/null; then
+  echo "FAIL a broken clip measured without an error"; exit 1
+fi
+if [ -e logs/broken.mkv.log ]; then
+  echo "FAIL a broken clip left a log"; exit 1
+fi
+echo "summary recipe passed"
