@@ -216,6 +216,7 @@ Ffms2Source::Ffms2Source(const std::string& path, const std::string& pixel_type,
 }
 
 Ffms2Source::~Ffms2Source() {
+    StopReadAhead();
     if (video_) Api().DestroyVideoSource(video_);
 }
 

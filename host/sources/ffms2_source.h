@@ -11,7 +11,7 @@
 
 struct FFMS_VideoSource;
 
-class Ffms2Source : public CachedSource {
+class Ffms2Source final : public CachedSource {
 public:
     // track -1: the first video track. Throws ScriptError.
     Ffms2Source(const std::string& path, const std::string& pixel_type, int track, bool show_progress);

@@ -70,6 +70,10 @@ PulldownSource::PulldownSource(int frames, int width, int height, const std::str
     top_field_first_ = true;
 }
 
+PulldownSource::~PulldownSource() {
+    StopReadAhead();
+}
+
 PVideoFrame PulldownSource::NewFrame() {
     if (IsYV12(vi_)) return HostFrame::CreatePlanar(vi_.width, vi_.height);
     return HostFrame::Create(2 * vi_.width, vi_.height);

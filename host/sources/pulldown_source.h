@@ -9,10 +9,11 @@
 
 #include "host/sources/cached_source.h"
 
-class PulldownSource : public CachedSource {
+class PulldownSource final : public CachedSource {
 public:
     // pixel_type "YUY2" or "YV12". Throws ScriptError for bad parameters.
     PulldownSource(int frames, int width, int height, const std::string& pixel_type);
+    ~PulldownSource() override;
 
     // The film frames whose top and bottom field make video frame n.
     static int TopFilmFrame(int n);

@@ -11,27 +11,35 @@
 
 namespace {
 
+AVSValue WithSettings(CachedSource* source, const SourceSettings& settings) {
+    source->SetReadAhead(settings.read_ahead);
+    return AVSValue(source);
+}
+
 AVSValue VANTRICE_CC_CDECL ApplyY4MSource(AVSValue args, void* user_data, IScriptEnvironment*) {
     auto* settings = static_cast<SourceSettings*>(user_data);
     const std::string path = args[0].AsString("");
     if (path == "-") {
         if (settings->stdin_taken) throw ScriptError("Y4MSource: standard input (\"-\") can be read only once");
         settings->stdin_taken = true;
-        return AVSValue(new Y4MSource(ReadAllStandardInput(), "standard input"));
+        return WithSettings(new Y4MSource(ReadAllStandardInput(), "standard input"), *settings);
     }
-    return AVSValue(new Y4MSource(path));
+    return WithSettings(new Y4MSource(path), *settings);
 }
 
-AVSValue VANTRICE_CC_CDECL ApplyPulldownSource(AVSValue args, void*, IScriptEnvironment*) {
-    return AVSValue(new PulldownSource(args[0].AsInt(240), args[1].AsInt(720), args[2].AsInt(480),
-                                       args[3].AsString("YUY2")));
+AVSValue VANTRICE_CC_CDECL ApplyPulldownSource(AVSValue args, void* user_data, IScriptEnvironment*) {
+    auto* settings = static_cast<SourceSettings*>(user_data);
+    return WithSettings(new PulldownSource(args[0].AsInt(240), args[1].AsInt(720), args[2].AsInt(480),
+                                      args[3].AsString("YUY2")),
+                   *settings);
 }
 
 #if defined(VANTRICE_HAVE_FFMS2)
 AVSValue VANTRICE_CC_CDECL ApplyVideoSource(AVSValue args, void* user_data, IScriptEnvironment*) {
     auto* settings = static_cast<SourceSettings*>(user_data);
-    return AVSValue(new Ffms2Source(args[0].AsString(""), args[1].AsString(""), args[2].AsInt(-1),
-                                    settings->show_progress));
+    return WithSettings(new Ffms2Source(args[0].AsString(""), args[1].AsString(""), args[2].AsInt(-1),
+                                   settings->show_progress),
+                   *settings);
 }
 #endif
 
@@ -39,7 +47,7 @@ AVSValue VANTRICE_CC_CDECL ApplyVideoSource(AVSValue args, void* user_data, IScr
 
 void RegisterSources(Environment& env, SourceSettings* settings) {
     env.AddFunction("Y4MSource", "s", ApplyY4MSource, settings);
-    env.AddFunction("PulldownSource", "[frames]i[width]i[height]i[pixel_type]s", ApplyPulldownSource, nullptr);
+    env.AddFunction("PulldownSource", "[frames]i[width]i[height]i[pixel_type]s", ApplyPulldownSource, settings);
 #if defined(VANTRICE_HAVE_FFMS2)
     env.AddFunction("VideoSource", "s[pixel_type]s[track]i", ApplyVideoSource, settings);
 #endif

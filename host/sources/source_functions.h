@@ -8,6 +8,7 @@
 struct SourceSettings {
     bool show_progress = false;  // VideoSource's indexing progress line on standard error
     bool stdin_taken = false;    // standard input can be read only once
+    bool read_ahead = true;      // sources decode the next frames on a second thread
 };
 
 // `settings` must outlive the environment's use of the functions.

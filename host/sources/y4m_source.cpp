@@ -33,6 +33,10 @@ Y4MSource::Y4MSource(std::vector<uint8_t> bytes, const std::string& name)
     Index(static_cast<int64_t>(memory_.size()));
 }
 
+Y4MSource::~Y4MSource() {
+    StopReadAhead();
+}
+
 size_t Y4MSource::Read(int64_t offset, uint8_t* data, size_t size) const {
     if (file_) return file_->ReadAt(offset, data, size);
     if (offset >= static_cast<int64_t>(memory_.size())) return 0;

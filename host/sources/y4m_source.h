@@ -11,12 +11,13 @@
 #include "host/sources/system_io.h"
 #include "host/sources/y4m_format.h"
 
-class Y4MSource : public CachedSource {
+class Y4MSource final : public CachedSource {
 public:
     // Throws ScriptError for a file it cannot open, read or make sense of.
     explicit Y4MSource(const std::string& path);
     // Reads a stream already held in memory (what standard input delivered).
     Y4MSource(std::vector<uint8_t> bytes, const std::string& name);
+    ~Y4MSource() override;
 
     const Y4MFormat& Format() const { return format_; }
 

@@ -3,7 +3,10 @@
 // for byte with an independent model computed from the clips' luma.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -307,12 +310,100 @@ TEST(FrameRangeTest, StartAndEndLimitTheRequests) {
     EXPECT_EQ(ReadFile(dir + "/log.txt"), all.substr(3 * line, 4 * line));
 }
 
+struct ReadAheadCase {
+    const char* name;
+    std::string script;  // without LoadPlugin; writes log.txt when it calls vantrice
+};
+
+std::vector<ReadAheadCase> ReadAheadCases() {
+    const std::string vantrice = "vantrice(param1=\"log.txt\", param3=10)\n";
+    std::vector<ReadAheadCase> cases = {
+        {"y4m_422", "Y4MSource(\"" + Clip("telecined_720.y4m") + "\")\n" + vantrice},
+        {"y4m_420_converted", "Y4MSource(\"" + Clip("telecined_420.y4m") + "\")\nConvertToYUY2()\n" + vantrice},
+        {"y4m_420", "Y4MSource(\"" + Clip("telecined_420.y4m") + "\")\n"},
+        {"y4m_cropped", "Y4MSource(\"" + Clip("tff_358.y4m") + "\").Crop(4, 2, -6, -2)\n"},
+        {"pulldown_yuy2", "PulldownSource(frames=30, width=96, height=64)\n" + vantrice},
+        {"pulldown_yv12", "PulldownSource(frames=30, width=97, height=63, pixel_type=\"YV12\")\n"},
+    };
+#if defined(VANTRICE_HAVE_FFMS2)
+    cases.push_back({"video_source", "VideoSource(\"" + Clip("mpeg2.mpg") + "\")\nConvertToYUY2()\n" + vantrice});
+    cases.push_back({"video_source_yv12", "VideoSource(\"" + Clip("mpeg2.mpg") + "\")\n"});
+#endif
+    return cases;
+}
+
+// Reading ahead changes nothing a run writes, from the first frame or
+// from a jump into the clip.
+TEST(ReadAheadRunTest, OutputAndLogAreTheSameWithoutReadingAhead) {
+    for (const ReadAheadCase& c : ReadAheadCases()) {
+        for (const std::string range : {"", "--start 5", "--start 3 --end 8"}) {
+            std::string output[2], log[2];
+            for (int off = 0; off < 2; ++off) {
+                const std::string dir = TestDir();
+                const Result r = RunScript(dir, Load() + c.script,
+                                           "-q -o out.y4m " + range + (off ? " --no-read-ahead" : ""));
+                ASSERT_EQ(r.code, 0) << c.name << " " << range << ": " << r.err;
+                output[off] = ReadFile(dir + "/out.y4m");
+                log[off] = ReadFile(dir + "/log.txt");
+            }
+            EXPECT_GT(output[0].size(), 1000u) << c.name << " " << range;
+            EXPECT_TRUE(output[0] == output[1]) << c.name << " " << range << ": the output differs";
+            EXPECT_EQ(log[0], log[1]) << c.name << " " << range;
+        }
+    }
+}
+
+// The threads of vantrice-run while it writes the first frame into a pipe
+// that nobody reads yet.
+int ThreadsWhileWritingTheFirstFrame(const std::string& dir, const std::string& option) {
+    WriteFile(dir + "/script.avs", "Y4MSource(\"" + Clip("telecined_720.y4m") + "\")\n");
+    const std::string fifo = dir + "/out.y4m";
+    if (mkfifo(fifo.c_str(), 0600) != 0) return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) == 0) {
+            if (option.empty())
+                execl(kRun.c_str(), kRun.c_str(), "-q", "-o", "out.y4m", "script.avs", static_cast<char*>(nullptr));
+            else
+                execl(kRun.c_str(), kRun.c_str(), "-q", option.c_str(), "-o", "out.y4m", "script.avs",
+                      static_cast<char*>(nullptr));
+        }
+        _exit(127);
+    }
+    const int fd = open(fifo.c_str(), O_RDONLY);
+    char byte = 0;
+    // stdio holds the header back until frame 0, requested by then, is
+    // written; the pipe fills long before all of that frame (675 KiB) is in.
+    const bool started = fd >= 0 && read(fd, &byte, 1) == 1;
+    int threads = -1;
+    if (started) {
+        threads = 0;
+        for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task"))
+            threads += entry.is_directory();
+    }
+    if (fd >= 0) {
+        char buffer[65536];
+        while (read(fd, buffer, sizeof buffer) > 0) {
+        }
+        close(fd);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? threads : -2;
+}
+
+// ThreadSanitizer starts a thread of its own beside a second one.
+TEST(ReadAheadRunTest, ReadingAheadTakesASecondThread) {
+    EXPECT_GE(ThreadsWhileWritingTheFirstFrame(TestDir() + "/", ""), 2);
+    EXPECT_EQ(ThreadsWhileWritingTheFirstFrame(TestDir() + "/", "--no-read-ahead"), 1);
+}
+
 TEST(HelpTest, PrintsUsageAndSucceeds) {
     const std::string dir = TestDir();
     const Result r = RunTool("--help", dir);
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out.rfind("usage: vantrice-run [options] SCRIPT\n", 0), 0u) << r.out;
-    for (const char* option : {"-e TEXT", "-o FILE", "--start N", "--end N", "--info", "--progress", "-q"})
+    for (const char* option : {"-e TEXT", "-o FILE", "--start N", "--end N", "--info", "--progress", "-q", "--no-read-ahead"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     EXPECT_EQ(r.err, "");
 }

@@ -29,6 +29,7 @@ const char* RunUsageText() {
            "  --info       print width, height, frame count, frame rate and pixel type; request no frames\n"
            "  --progress   show the progress line even when standard error is not a terminal\n"
            "  -q, --quiet  show no progress line\n"
+           "  --no-read-ahead  decode each frame when it is requested, not the next ones on a second thread\n"
            "  -h, --help   show this help\n";
 }
 
@@ -79,6 +80,9 @@ RunOptions ParseRunOptions(const std::vector<std::string>& args) {
         } else if (a == "-q" || a == "--quiet") {
             no_value();
             o.quiet = true;
+        } else if (a == "--no-read-ahead") {
+            no_value();
+            o.read_ahead = false;
         } else if (a == "--") {
             for (++i; i < args.size(); ++i) positional.push_back(args[i]);
         } else if (a.size() > 1 && a[0] == '-') {

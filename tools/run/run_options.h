@@ -14,6 +14,7 @@ struct RunOptions {
     bool info = false;
     bool force_progress = false;
     bool quiet = false;
+    bool read_ahead = true;      // --no-read-ahead: sources decode on the requesting thread
     bool help = false;
 };
 

@@ -79,6 +79,7 @@ int Run(const RunOptions& options) {
     const bool progress = !options.quiet && (options.force_progress || IsTerminal(stderr));
     SourceSettings settings;
     settings.show_progress = progress;
+    settings.read_ahead = options.read_ahead;
 
     // Every clip lives in this scope and goes before the environment, which
     // unloads the plugins whose code the clips run.
