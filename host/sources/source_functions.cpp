@@ -37,6 +37,11 @@ AVSValue VANTRICE_CC_CDECL ApplyPulldownSource(AVSValue args, void* user_data, I
 #if defined(VANTRICE_HAVE_FFMS2)
 AVSValue VANTRICE_CC_CDECL ApplyVideoSource(AVSValue args, void* user_data, IScriptEnvironment*) {
     auto* settings = static_cast<SourceSettings*>(user_data);
+    // Without track= the file's first video track; a negative number names
+    // no track and would otherwise be taken for that default.
+    if (args[2].Defined() && args[2].AsInt(0) < 0)
+        throw ScriptError("VideoSource: \"" + std::string(args[0].AsString("")) + "\": track=" +
+                          std::to_string(args[2].AsInt(0)) + " names no track (tracks count from 0)");
     return WithSettings(new Ffms2Source(args[0].AsString(""), args[1].AsString(""), args[2].AsInt(-1),
                                    settings->show_progress),
                    *settings);

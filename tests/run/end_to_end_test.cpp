@@ -604,6 +604,12 @@ TEST(VideoSourceTest, TrackPicksAnotherVideoTrack) {
     r = RunScript(dir, file + ", track=2)\n", "-q --info");
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("two_tracks.mkv\": cannot decode track 2"), std::string::npos) << r.err;
+    for (const char* negative : {"-1", "-3"}) {
+        r = RunScript(dir, file + ", track=" + negative + ")\n", "-q --info");
+        EXPECT_EQ(r.code, 1) << negative;
+        EXPECT_NE(r.err.find(std::string("two_tracks.mkv\": track=") + negative + " names no track"), std::string::npos)
+            << r.err;
+    }
 }
 
 // pixel_type="YV12" from a 4:2:2 file: 4:2:0 with the file's luma.
