@@ -2,6 +2,8 @@
 // on the first call; tests and benchmarks may force another.
 #pragma once
 
+#include <cstdint>
+
 enum class WeaveCombLevel { kPlain, kSse2, kAvx2, kAvx512bw };
 
 const char* WeaveCombLevelName(WeaveCombLevel level);
@@ -11,9 +13,17 @@ bool WeaveCombCpuHas(WeaveCombLevel level);
 
 WeaveCombLevel WeaveCombBestLevel();
 
-// Makes WeaveComb run the level's kernel from now on. Returns false, and
+// Makes WeaveComb and WeaveCombFused run the level's kernel from now on. Returns false, and
 // changes nothing, when the CPU cannot run it.
 bool ForceWeaveCombLevel(WeaveCombLevel level);
 
 // The level WeaveComb runs now (resolving the default if no call was made).
 WeaveCombLevel WeaveCombActiveLevel();
+
+// The fused pass of each level, and the one WeaveCombFused runs now
+// (resolving the default if no call was made): for tests that check the
+// selector's table.
+using WeaveCombFusedFunction = void (*)(int* scores, const uint8_t* current, const uint8_t* next, int row_size,
+                                        int height, int pitch, int threshold);
+WeaveCombFusedFunction WeaveCombFusedOf(WeaveCombLevel level);
+WeaveCombFusedFunction WeaveCombFusedActive();

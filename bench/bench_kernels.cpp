@@ -1,4 +1,5 @@
-// One request's five WeaveComb calls at every level this CPU has, beside the
+// One request's five WeaveComb calls and its fused pass (WeaveCombFused: the
+// same ten scores in one sweep) at every level this CPU has, beside the
 // time to read the request's two frames once and, for the AVX2 and AVX-512BW
 // kernels, the time their arithmetic alone takes (FiveCallsArithmetic: the
 // floor no arrangement of the memory traffic can beat). The frames are read
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "analysis/weave_comb.h"
+#include "analysis/weave_comb_fused.h"
 #include "analysis/weave_comb_dispatch.h"
 #include "bench/arithmetic_floor.h"
 #include "bench/read_frames.h"
@@ -108,6 +110,26 @@ void BM_FiveCalls(benchmark::State& state, WeaveCombLevel level, bool from_memor
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 * pairs[0].pitch * pairs[0].height);
 }
 
+// The fused pass of one request: the same ten scores in one sweep.
+void BM_Fused(benchmark::State& state, WeaveCombLevel level, bool from_memory) {
+    if (!ForceWeaveCombLevel(level)) {
+        state.SkipWithError("level not available on this CPU");
+        return;
+    }
+    const std::span<const FramePair> pairs = Pairs(state, from_memory);
+    const int threshold = static_cast<int>(state.range(2));
+    int scores[10];
+    size_t next = 0;
+    for (auto _ : state) {
+        const FramePair& f = pairs[next];
+        WeaveCombFused(scores, f.current.data(), f.next.data(), f.row_size, f.height, f.pitch, threshold);
+        next = next + 1 == pairs.size() ? 0 : next + 1;
+        benchmark::DoNotOptimize(scores);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 * pairs[0].pitch * pairs[0].height);
+}
+
 void BM_ReadFrames(benchmark::State& state, bool from_memory) {
     const std::span<const FramePair> pairs = Pairs(state, from_memory);
     size_t next = 0;
@@ -162,6 +184,9 @@ void RegisterAll() {
                     benchmark::RegisterBenchmark(("FiveCalls" + where + "/" + WeaveCombLevelName(level)).c_str(),
                                                  BM_FiveCalls, level, from_memory)
                         ->Args({w, h, threshold});
+                    benchmark::RegisterBenchmark(("Fused" + where + "/" + WeaveCombLevelName(level)).c_str(),
+                                                 BM_Fused, level, from_memory)
+                        ->Args({w, h, threshold});
                 }
             }
         }
@@ -194,14 +219,16 @@ public:
     }
 
     void PrintRatios() const {
-        std::printf("\nFive calls / read of both frames once (%s read; FromMemory rows against the read from memory):\n",
-                    SumBytesLevel());
+        std::printf(
+            "\nFive calls and fused pass / read of both frames once (%s read; FromMemory rows against the read from "
+            "memory):\n",
+            SumBytesLevel());
         for (const std::string& name : order_) {
-            if (name.rfind("FiveCalls", 0) != 0) continue;
-            // FiveCalls[Arithmetic|FromMemory]/<level>/<w>/<h>/<threshold>
+            if (name.rfind("FiveCalls", 0) != 0 && name.rfind("Fused", 0) != 0) continue;
+            // {FiveCalls[Arithmetic|FromMemory]|Fused[FromMemory]}/<level>/<w>/<h>/<threshold>
             const size_t size_at = name.find('/', name.find('/') + 1);
             const size_t threshold_at = name.rfind('/');
-            const bool from_memory = name.rfind("FiveCallsFromMemory/", 0) == 0;
+            const bool from_memory = name.find("FromMemory/") != std::string::npos;
             const std::string read = std::string(from_memory ? "ReadFramesFromMemory" : "ReadFrames") +
                                      name.substr(size_at, threshold_at - size_at) + "/0";
             const auto found = times_.find(read);
