@@ -10,6 +10,7 @@ packages=(
   ffmpeg libffms2-dev
   python3
   valgrind binutils
+  libsimde-dev
   clang libclang-rt-14-dev
   g++-mingw-w64-i686 wine wine32
 )

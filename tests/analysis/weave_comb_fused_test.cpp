@@ -17,6 +17,11 @@
 #include "tests/analysis/fused_levels.h"
 #include "tests/analysis/test_frames.h"
 
+#if defined(__i386__) || defined(__x86_64__)
+void WeaveCombFusedAvx512bwEmulated(int* scores, const uint8_t* current, const uint8_t* next, int row_size, int height,
+                                    int pitch, int threshold);
+#endif
+
 namespace vantrice_test {
 namespace {
 
@@ -232,6 +237,16 @@ TEST_P(WeaveCombFusedLevels, ReadsNoByteTheFiveCallsDoNotRead) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, WeaveCombFusedLevels, ::testing::ValuesIn(FusedLevels()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+#if defined(__i386__) || defined(__x86_64__)
+// The AVX-512BW pass's own source built on SIMDe's portable intrinsics
+// (tests/analysis/emulated_avx512): it runs on every CPU, those without
+// AVX-512 too.
+INSTANTIATE_TEST_SUITE_P(Emulated, WeaveCombFusedLevels,
+                         ::testing::Values(FusedLevel{"avx512bw", WeaveCombLevel::kPlain,
+                                                      &WeaveCombFusedAvx512bwEmulated}),
+                         [](const auto& info) { return std::string(info.param.name); });
+#endif
 
 // The middle thresholds of the tables are worth their time only where they
 // decide something: on the pictures above each drops some reduced difference
