@@ -2,7 +2,8 @@
 // same ten scores in one sweep) at every level this CPU has, beside the
 // time to read the request's two frames once and, for the AVX2 and AVX-512BW
 // kernels, the time their arithmetic alone takes (FiveCallsArithmetic: the
-// floor no arrangement of the memory traffic can beat). The frames are read
+// floor no arrangement of the memory traffic can beat; FusedArithmetic the
+// same for the AVX2 fused pass). The frames are read
 // from the cache, as a benchmark that repeats one request finds them, and
 // again from memory (the FromMemory pair, over copies of the frames larger
 // than the last-level cache). Prints each time as a multiple of the read of
@@ -164,6 +165,17 @@ void BM_FiveCallsArithmetic(benchmark::State& state, WeaveCombLevel level) {
     }
 }
 
+// The fused pass's arithmetic alone, AVX2 (FusedArithmeticFloorAvx2).
+void BM_FusedArithmetic(benchmark::State& state) {
+    const int row_size = 2 * static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+    const int64_t steps = FiveCallSteps(WeaveCombLevel::kAvx2, row_size, height) / 5;
+    const int threshold = static_cast<int>(state.range(2));
+    for (auto _ : state) {
+        int64_t sum = FusedArithmeticFloorAvx2(steps, threshold);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
 // 720x40: both frames stay in L2, so its ratio shows the kernel's own cost
 // without the memory; a kernel as slow per line there as at 720x480 is
 // limited by its instructions, not by the loads.
@@ -197,6 +209,10 @@ void RegisterAll() {
                                              BM_FiveCallsArithmetic, level)
                     ->Args({w, h, threshold});
         }
+        if (WeaveCombCpuHas(WeaveCombLevel::kAvx2)) {
+            for (int threshold : {0, 3})
+                benchmark::RegisterBenchmark("FusedArithmetic/avx2", BM_FusedArithmetic)->Args({w, h, threshold});
+        }
     }
 }
 
@@ -225,7 +241,7 @@ public:
             SumBytesLevel());
         for (const std::string& name : order_) {
             if (name.rfind("FiveCalls", 0) != 0 && name.rfind("Fused", 0) != 0) continue;
-            // {FiveCalls[Arithmetic|FromMemory]|Fused[FromMemory]}/<level>/<w>/<h>/<threshold>
+            // {FiveCalls|Fused}[Arithmetic|FromMemory]/<level>/<w>/<h>/<threshold>
             const size_t size_at = name.find('/', name.find('/') + 1);
             const size_t threshold_at = name.rfind('/');
             const bool from_memory = name.find("FromMemory/") != std::string::npos;

@@ -18,6 +18,7 @@
 #include "analysis/weave_comb_fused.h"
 #include "analysis/weave_comb_fused_kernels.h"
 #include "analysis/weave_comb_kernels.h"
+#include "analysis/x86/weave_comb_fused_avx2_step.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ constexpr int kGroupLines = 4;
 // at most kGroupLines x 510 to a lane, and 16 x 4 x 510 < 2^15.
 constexpr int kWalksPerWiden = 64 / kGroupLines;
 
-#define VANTRICE_INLINE inline __attribute__((always_inline))
+using namespace weave_comb_fused_avx2;
 
 // The luma of a 32-byte load as 16-bit lanes: the low byte of each lane, or
 // the high byte when the load starts at an odd offset.
@@ -36,41 +37,11 @@ VANTRICE_INLINE __m256i Luma(const uint8_t* p, bool high) {
     return high ? _mm256_srli_epi16(v, 8) : _mm256_and_si256(v, _mm256_set1_epi16(0x00FF));
 }
 
-// What a column walk carries for one field from line k to the next: luma of
-// field line k + 1, P(k) = x[k] + x[k+1] and S(k) = P(k-1) + P(k).
-struct Rolling {
-    __m256i last, p, s;
-};
-
-// What line k's differences take from one field.
-struct LineSums {
-    __m256i m, l0, l1;  // M, L(k), L(k+1)
-};
-
 // x addresses field line k - 1 of the walk's first line k.
 VANTRICE_INLINE Rolling Start(const uint8_t* x, ptrdiff_t field_pitch, bool high) {
     const __m256i x0 = Luma(x, high), x1 = Luma(x + field_pitch, high), x2 = Luma(x + 2 * field_pitch, high);
     const __m256i p = _mm256_add_epi16(x1, x2);
     return {x2, p, _mm256_add_epi16(_mm256_add_epi16(x0, x1), p)};
-}
-
-// Line k's sums from the luma of field line k + 2; leaves line k + 1's state.
-VANTRICE_INLINE LineSums Advance(Rolling& r, __m256i x_new) {
-    const __m256i p = _mm256_add_epi16(r.last, x_new);
-    const __m256i s = _mm256_add_epi16(r.p, p);
-    const LineSums sums{_mm256_add_epi16(r.s, s), _mm256_add_epi16(r.s, r.s), _mm256_add_epi16(s, s)};
-    r = {x_new, p, s};
-    return sums;
-}
-
-// (|diff| + 4) / 8 where that exceeds the threshold: pmulhrsw by 2^12 is
-// ((x >> 2) + 1) >> 1, the same reduction, and the reduced value exceeds t
-// exactly when |diff| exceeds 8t + 3, so the compare runs beside the
-// multiply instead of after it.
-VANTRICE_INLINE __m256i Counted(__m256i diff, bool thresholded, __m256i diff_limit) {
-    const __m256i magnitude = _mm256_abs_epi16(diff);
-    const __m256i reduced = _mm256_mulhrs_epi16(magnitude, _mm256_set1_epi16(4096));
-    return thresholded ? _mm256_and_si256(reduced, _mm256_cmpgt_epi16(magnitude, diff_limit)) : reduced;
 }
 
 // Scores `steps` lines of one column into the ten 16-bit sums; current and
@@ -101,12 +72,8 @@ VANTRICE_INLINE void WalkColumn(const uint8_t* current, const uint8_t* next, ptr
         __m256i ab = _mm256_setzero_si256(), ba = _mm256_setzero_si256();
 #pragma GCC unroll 8
         for (int s = 0; s < steps; ++s) {
-            const __m256i d1 = Counted(_mm256_sub_epi16(m[a][s], l[b][s]), thresholded, diff_limit);
-            const __m256i d2 = Counted(_mm256_sub_epi16(m[b][s], l[a][s + 1]), thresholded, diff_limit);
-            const __m256i d3 = Counted(_mm256_sub_epi16(m[b][s], l[a][s]), thresholded, diff_limit);
-            const __m256i d4 = Counted(_mm256_sub_epi16(m[a][s], l[b][s + 1]), thresholded, diff_limit);
-            ab = _mm256_add_epi16(ab, _mm256_add_epi16(d1, d2));
-            ba = _mm256_add_epi16(ba, _mm256_add_epi16(d3, d4));
+            AddPairLine({m[a][s], l[a][s], l[a][s + 1]}, {m[b][s], l[b][s], l[b][s + 1]}, thresholded, diff_limit, ab,
+                        ba);
         }
         sums[pair.ab] = _mm256_add_epi16(sums[pair.ab], ab);
         sums[pair.ba] = _mm256_add_epi16(sums[pair.ba], ba);
