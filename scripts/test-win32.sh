@@ -98,6 +98,13 @@ else
   cat "$work/kernels.out"; fail "kernel levels"
 fi
 
+if wine "$bin/fused_levels_check.exe" >"$work/fused.out" 2>&1; then
+  pass "fused levels: $(grep -c 'matches the reference' "$work/fused.out") levels match the reference"
+  grep 'not on this CPU' "$work/fused.out" || true
+else
+  cat "$work/fused.out"; fail "fused levels"
+fi
+
 # --- the same scripts through both builds ---
 echo "== end-to-end: Linux and Win32 vantrice-run on the same scripts and clips"
 clips=$work/clips

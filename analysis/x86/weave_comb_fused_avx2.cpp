@@ -23,9 +23,15 @@
 namespace {
 
 constexpr int kVectorBytes = 32;
+// 32-bit x86 has 8 vector registers and spills most of a walk: 2-line
+// groups keep its stack frame well under a page.
+#if defined(__i386__)
+constexpr int kGroupLines = 2;
+#else
 constexpr int kGroupLines = 4;
+#endif
 // Walks whose 16-bit sums are gathered before they are widened: each adds
-// at most kGroupLines x 510 to a lane, and 16 x 4 x 510 < 2^15.
+// at most kGroupLines x 510 to a lane, and 64 x 510 < 2^15.
 constexpr int kWalksPerWiden = 64 / kGroupLines;
 
 using namespace weave_comb_fused_avx2;
