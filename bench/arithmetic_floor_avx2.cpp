@@ -67,6 +67,6 @@ VANTRICE_INLINE int64_t FusedWalk(int64_t steps, bool thresholded, __m256i thres
 }  // namespace
 
 int64_t FusedArithmeticFloorAvx2(int64_t steps, int threshold) {
-    if (threshold > 0) return FusedWalk(steps, true, _mm256_set1_epi16(static_cast<short>(8 * threshold + 3)));
+    if (threshold > 0) return FusedWalk(steps, true, _mm256_set1_epi16(static_cast<short>(threshold)));
     return FusedWalk(steps, false, _mm256_setzero_si256());
 }

@@ -57,7 +57,7 @@ VANTRICE_INLINE Rolling Start(const uint8_t* x, ptrdiff_t field_pitch, bool high
 // rolling sums and the ten totals at once, and the line sums held in
 // between stay in L1.
 VANTRICE_INLINE void WalkColumn(const uint8_t* current, const uint8_t* next, ptrdiff_t pitch, int steps, bool high,
-                                bool thresholded, __m256i diff_limit, __m256i (&sums)[10]) {
+                                bool thresholded, __m256i limit, __m256i (&sums)[10]) {
     const ptrdiff_t field_pitch = 2 * pitch;
     const uint8_t* const fields[4] = {current, current + pitch, next, next + pitch};
     __m256i m[4][kGroupLines] = {}, l[4][kGroupLines + 1] = {};  // zeroed for the short last group only
@@ -78,7 +78,7 @@ VANTRICE_INLINE void WalkColumn(const uint8_t* current, const uint8_t* next, ptr
         __m256i ab = _mm256_setzero_si256(), ba = _mm256_setzero_si256();
 #pragma GCC unroll 8
         for (int s = 0; s < steps; ++s) {
-            AddPairLine({m[a][s], l[a][s], l[a][s + 1]}, {m[b][s], l[b][s], l[b][s + 1]}, thresholded, diff_limit, ab,
+            AddPairLine({m[a][s], l[a][s], l[a][s + 1]}, {m[b][s], l[b][s], l[b][s + 1]}, thresholded, limit, ab,
                         ba);
         }
         sums[pair.ab] = _mm256_add_epi16(sums[pair.ab], ab);
@@ -112,7 +112,7 @@ VANTRICE_INLINE void Prefetch(const uint8_t* current, const uint8_t* next, ptrdi
 
 // One group of lines across the whole row.
 VANTRICE_INLINE void WalkGroup(const uint8_t* current, const uint8_t* next, ptrdiff_t pitch, int steps,
-                               const ColumnPlan& plan, bool thresholded, __m256i diff_limit, int64_t* totals) {
+                               const ColumnPlan& plan, bool thresholded, __m256i limit, int64_t* totals) {
     __m256i sums[10];
     for (__m256i& s : sums) s = _mm256_setzero_si256();
     int walks = 0;
@@ -122,10 +122,10 @@ VANTRICE_INLINE void WalkGroup(const uint8_t* current, const uint8_t* next, ptrd
         // The common case with its line count a constant, so that the walk is straight-line code.
         if (steps == kGroupLines)
             WalkColumn(current + c * kVectorBytes, next + c * kVectorBytes, pitch, kGroupLines, false, thresholded,
-                       diff_limit, sums);
+                       limit, sums);
         else
             WalkColumn(current + c * kVectorBytes, next + c * kVectorBytes, pitch, steps, false, thresholded,
-                       diff_limit, sums);
+                       limit, sums);
         if (++walks == kWalksPerWiden) {
             Widen(sums, totals);
             walks = 0;
@@ -135,7 +135,7 @@ VANTRICE_INLINE void WalkGroup(const uint8_t* current, const uint8_t* next, ptrd
         // Its lanes below tail_first_lane were counted by the last full column.
         __m256i tail[10];
         for (__m256i& s : tail) s = _mm256_setzero_si256();
-        WalkColumn(current + plan.tail_offset, next + plan.tail_offset, pitch, steps, true, thresholded, diff_limit,
+        WalkColumn(current + plan.tail_offset, next + plan.tail_offset, pitch, steps, true, thresholded, limit,
                    tail);
         const __m256i lane = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
         const __m256i keep = _mm256_cmpgt_epi16(lane, _mm256_set1_epi16(static_cast<short>(plan.tail_first_lane - 1)));
@@ -163,16 +163,15 @@ void WeaveCombFusedAvx2(int* scores, const uint8_t* current, const uint8_t* next
     const ptrdiff_t field_pitch = 2 * static_cast<ptrdiff_t>(pitch);
     const ColumnPlan plan = PlanColumns(row_size, kVectorBytes);
     const bool thresholded = threshold > 0;  // a reduced 0 adds nothing either way
-    // Threshold 1 to 254 here, so 8 x threshold + 3 fits a 16-bit lane.
-    const __m256i diff_limit = _mm256_set1_epi16(static_cast<short>(thresholded ? 8 * threshold + 3 : 0));
+    const __m256i limit = _mm256_set1_epi16(static_cast<short>(thresholded ? threshold : 0));
     for (int k = 3; k <= lines + 2; k += kGroupLines) {
         const int steps = lines + 3 - k < kGroupLines ? lines + 3 - k : kGroupLines;
         const uint8_t* c = current + (k - 1) * field_pitch;
         const uint8_t* n = next + (k - 1) * field_pitch;
         if (thresholded)
-            WalkGroup(c, n, pitch, steps, plan, true, diff_limit, totals);
+            WalkGroup(c, n, pitch, steps, plan, true, limit, totals);
         else
-            WalkGroup(c, n, pitch, steps, plan, false, diff_limit, totals);
+            WalkGroup(c, n, pitch, steps, plan, false, limit, totals);
     }
     WeaveCombFusedScores(scores, totals, row_size, height);
 }

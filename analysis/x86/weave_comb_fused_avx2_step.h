@@ -32,23 +32,23 @@ VANTRICE_INLINE LineSums Advance(Rolling& r, __m256i x_new) {
 }
 
 // (|diff| + 4) / 8 where that exceeds the threshold: pmulhrsw by 2^12 is
-// ((x >> 2) + 1) >> 1, the same reduction, and the reduced value exceeds t
-// exactly when |diff| exceeds 8t + 3, so the compare runs beside the
-// multiply instead of after it.
-VANTRICE_INLINE __m256i Counted(__m256i diff, bool thresholded, __m256i diff_limit) {
+// ((x >> 2) + 1) >> 1, the same reduction. The compare takes the reduced
+// value: against |diff| and 8t + 3 (the same test) the pass ran 6-7%
+// slower at threshold 3, holding |diff| longer.
+VANTRICE_INLINE __m256i Counted(__m256i diff, bool thresholded, __m256i threshold) {
     const __m256i magnitude = _mm256_abs_epi16(diff);
     const __m256i reduced = _mm256_mulhrs_epi16(magnitude, _mm256_set1_epi16(4096));
-    return thresholded ? _mm256_and_si256(reduced, _mm256_cmpgt_epi16(magnitude, diff_limit)) : reduced;
+    return thresholded ? _mm256_and_si256(reduced, _mm256_cmpgt_epi16(reduced, threshold)) : reduced;
 }
 
 // Line k of the pair a, b: a over b adds |Ma - Lb(k)| and |Mb - La(k+1)|,
 // b over a |Mb - La(k)| and |Ma - Lb(k+1)|, each reduced and counted.
-VANTRICE_INLINE void AddPairLine(const LineSums& a, const LineSums& b, bool thresholded, __m256i diff_limit, __m256i& ab,
+VANTRICE_INLINE void AddPairLine(const LineSums& a, const LineSums& b, bool thresholded, __m256i threshold, __m256i& ab,
                                  __m256i& ba) {
-    const __m256i d1 = Counted(_mm256_sub_epi16(a.m, b.l0), thresholded, diff_limit);
-    const __m256i d2 = Counted(_mm256_sub_epi16(b.m, a.l1), thresholded, diff_limit);
-    const __m256i d3 = Counted(_mm256_sub_epi16(b.m, a.l0), thresholded, diff_limit);
-    const __m256i d4 = Counted(_mm256_sub_epi16(a.m, b.l1), thresholded, diff_limit);
+    const __m256i d1 = Counted(_mm256_sub_epi16(a.m, b.l0), thresholded, threshold);
+    const __m256i d2 = Counted(_mm256_sub_epi16(b.m, a.l1), thresholded, threshold);
+    const __m256i d3 = Counted(_mm256_sub_epi16(b.m, a.l0), thresholded, threshold);
+    const __m256i d4 = Counted(_mm256_sub_epi16(a.m, b.l1), thresholded, threshold);
     ab = _mm256_add_epi16(ab, _mm256_add_epi16(d1, d2));
     ba = _mm256_add_epi16(ba, _mm256_add_epi16(d3, d4));
 }

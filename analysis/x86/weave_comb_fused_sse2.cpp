@@ -73,12 +73,12 @@ VANTRICE_INLINE LineSums Advance(Rolling& r, __m128i x_new) {
 
 // (|diff| + 4) / 8 where that exceeds the threshold. SSE2 lacks pabsw and
 // pmulhrsw: |x| is max(x, -x) and the reduction an add and a shift. The
-// reduced value exceeds t exactly when |diff| exceeds 8t + 3, so the compare
-// runs beside the reduction instead of after it.
-VANTRICE_INLINE __m128i Counted(__m128i diff, bool thresholded, __m128i diff_limit) {
+// compare takes the reduced value: against |diff| and 8t + 3 (the same
+// test) the pass ran 20% slower at threshold 3, holding |diff| longer.
+VANTRICE_INLINE __m128i Counted(__m128i diff, bool thresholded, __m128i limit) {
     const __m128i magnitude = _mm_max_epi16(diff, _mm_sub_epi16(_mm_setzero_si128(), diff));
     const __m128i reduced = _mm_srli_epi16(_mm_add_epi16(magnitude, _mm_set1_epi16(4)), 3);
-    return thresholded ? _mm_and_si128(reduced, _mm_cmpgt_epi16(magnitude, diff_limit)) : reduced;
+    return thresholded ? _mm_and_si128(reduced, _mm_cmpgt_epi16(reduced, limit)) : reduced;
 }
 
 // Scores `steps` lines of one column into the ten 16-bit sums; current and
@@ -88,7 +88,7 @@ VANTRICE_INLINE __m128i Counted(__m128i diff, bool thresholded, __m128i diff_lim
 // rolling sums and the ten totals at once, and the line sums held in
 // between stay in L1.
 VANTRICE_INLINE void WalkColumn(const uint8_t* current, const uint8_t* next, ptrdiff_t pitch, int steps, bool high,
-                                bool thresholded, __m128i diff_limit, __m128i (&sums)[10]) {
+                                bool thresholded, __m128i limit, __m128i (&sums)[10]) {
     const ptrdiff_t field_pitch = 2 * pitch;
     const uint8_t* const fields[4] = {current, current + pitch, next, next + pitch};
     __m128i m[4][kGroupLines] = {}, l[4][kGroupLines + 1] = {};  // zeroed for the short last group only
@@ -109,10 +109,10 @@ VANTRICE_INLINE void WalkColumn(const uint8_t* current, const uint8_t* next, ptr
         __m128i ab = _mm_setzero_si128(), ba = _mm_setzero_si128();
 #pragma GCC unroll 8
         for (int s = 0; s < steps; ++s) {
-            const __m128i d1 = Counted(_mm_sub_epi16(m[a][s], l[b][s]), thresholded, diff_limit);
-            const __m128i d2 = Counted(_mm_sub_epi16(m[b][s], l[a][s + 1]), thresholded, diff_limit);
-            const __m128i d3 = Counted(_mm_sub_epi16(m[b][s], l[a][s]), thresholded, diff_limit);
-            const __m128i d4 = Counted(_mm_sub_epi16(m[a][s], l[b][s + 1]), thresholded, diff_limit);
+            const __m128i d1 = Counted(_mm_sub_epi16(m[a][s], l[b][s]), thresholded, limit);
+            const __m128i d2 = Counted(_mm_sub_epi16(m[b][s], l[a][s + 1]), thresholded, limit);
+            const __m128i d3 = Counted(_mm_sub_epi16(m[b][s], l[a][s]), thresholded, limit);
+            const __m128i d4 = Counted(_mm_sub_epi16(m[a][s], l[b][s + 1]), thresholded, limit);
             ab = _mm_add_epi16(ab, _mm_add_epi16(d1, d2));
             ba = _mm_add_epi16(ba, _mm_add_epi16(d3, d4));
         }
@@ -147,7 +147,7 @@ VANTRICE_INLINE void Prefetch(const uint8_t* current, const uint8_t* next, ptrdi
 
 // One group of lines across the whole row.
 VANTRICE_INLINE void WalkGroup(const uint8_t* current, const uint8_t* next, ptrdiff_t pitch, int steps,
-                               const ColumnPlan& plan, bool thresholded, __m128i diff_limit, int64_t* totals) {
+                               const ColumnPlan& plan, bool thresholded, __m128i limit, int64_t* totals) {
     __m128i sums[10];
     for (__m128i& s : sums) s = _mm_setzero_si128();
     int walks = 0;
@@ -157,10 +157,10 @@ VANTRICE_INLINE void WalkGroup(const uint8_t* current, const uint8_t* next, ptrd
         // The common case with its line count a constant, so that the walk is straight-line code.
         if (steps == kGroupLines)
             WalkColumn(current + c * kVectorBytes, next + c * kVectorBytes, pitch, kGroupLines, false, thresholded,
-                       diff_limit, sums);
+                       limit, sums);
         else
             WalkColumn(current + c * kVectorBytes, next + c * kVectorBytes, pitch, steps, false, thresholded,
-                       diff_limit, sums);
+                       limit, sums);
         if (++walks == kWalksPerWiden) {
             Widen(sums, totals);
             walks = 0;
@@ -170,7 +170,7 @@ VANTRICE_INLINE void WalkGroup(const uint8_t* current, const uint8_t* next, ptrd
         // Its lanes below tail_first_lane were counted by the last full column.
         __m128i tail[10];
         for (__m128i& s : tail) s = _mm_setzero_si128();
-        WalkColumn(current + plan.tail_offset, next + plan.tail_offset, pitch, steps, true, thresholded, diff_limit,
+        WalkColumn(current + plan.tail_offset, next + plan.tail_offset, pitch, steps, true, thresholded, limit,
                    tail);
         const __m128i lane = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
         const __m128i keep = _mm_cmpgt_epi16(lane, _mm_set1_epi16(static_cast<short>(plan.tail_first_lane - 1)));
@@ -198,16 +198,15 @@ void WeaveCombFusedSse2(int* scores, const uint8_t* current, const uint8_t* next
     const ptrdiff_t field_pitch = 2 * static_cast<ptrdiff_t>(pitch);
     const ColumnPlan plan = PlanColumns(row_size, kVectorBytes);
     const bool thresholded = threshold > 0;  // a reduced 0 adds nothing either way
-    // Threshold 1 to 254 here, so 8 x threshold + 3 fits a 16-bit lane.
-    const __m128i diff_limit = _mm_set1_epi16(static_cast<short>(thresholded ? 8 * threshold + 3 : 0));
+    const __m128i limit = _mm_set1_epi16(static_cast<short>(thresholded ? threshold : 0));
     for (int k = 3; k <= lines + 2; k += kGroupLines) {
         const int steps = lines + 3 - k < kGroupLines ? lines + 3 - k : kGroupLines;
         const uint8_t* c = current + (k - 1) * field_pitch;
         const uint8_t* n = next + (k - 1) * field_pitch;
         if (thresholded)
-            WalkGroup(c, n, pitch, steps, plan, true, diff_limit, totals);
+            WalkGroup(c, n, pitch, steps, plan, true, limit, totals);
         else
-            WalkGroup(c, n, pitch, steps, plan, false, diff_limit, totals);
+            WalkGroup(c, n, pitch, steps, plan, false, limit, totals);
     }
     WeaveCombFusedScores(scores, totals, row_size, height);
 }
