@@ -99,9 +99,10 @@ VANTRICE_INLINE void Widen(__m256i (&sums16)[10], int64_t* totals) {
 
 // Prefetches into L2 the frame lines that the next group reads first, at
 // one column: its fields' lines k + kGroupLines + 2 to k + 2 kGroupLines + 1.
-// The group's 28 frame lines are more streams than the hardware prefetcher
-// follows: on frames fetched from memory, 720x480 ran 30% and 1920x1080 10%
-// faster so, cached frames 2% slower (8-line groups were slower either way).
+// A group's 4 x (kGroupLines + 3) frame lines are more streams than the
+// hardware prefetcher follows: on frames fetched from memory, 720x480 ran
+// 30% and 1920x1080 10% faster so, cached frames 2% slower;
+// 8-line groups were slower either way.
 VANTRICE_INLINE void Prefetch(const uint8_t* current, const uint8_t* next, ptrdiff_t pitch) {
 #pragma GCC unroll 16
     for (int line = 2 * kGroupLines + 6; line <= 4 * kGroupLines + 5; ++line) {
