@@ -11,6 +11,8 @@
 #endif
 
 #include "analysis/weave_comb.h"
+#include "analysis/weave_comb_fused.h"
+#include "analysis/weave_comb_fused_kernels.h"
 #include "analysis/weave_comb_kernels.h"
 
 namespace {
@@ -21,6 +23,11 @@ void ResolveAndRun(int& score_ab, int& score_ba, const uint8_t* field_a, const u
                    int height, int pitch, int threshold);
 
 constinit std::atomic<Kernel> g_kernel{&ResolveAndRun};
+
+void ResolveAndRunFused(int* scores, const uint8_t* current, const uint8_t* next, int row_size, int height, int pitch,
+                        int threshold);
+
+constinit std::atomic<WeaveCombFusedFunction> g_fused{&ResolveAndRunFused};
 
 #if defined(__i386__) || defined(__x86_64__)
 #define VANTRICE_X86 1
@@ -48,7 +55,35 @@ void ResolveAndRun(int& score_ab, int& score_ba, const uint8_t* field_a, const u
     g_kernel.load(std::memory_order_relaxed)(score_ab, score_ba, field_a, field_b, row_size, height, pitch, threshold);
 }
 
+void ResolveAndRunFused(int* scores, const uint8_t* current, const uint8_t* next, int row_size, int height, int pitch,
+                        int threshold) {
+    const WeaveCombFusedFunction best = WeaveCombFusedOf(WeaveCombBestLevel());
+    WeaveCombFusedFunction expected = &ResolveAndRunFused;
+    g_fused.compare_exchange_strong(expected, best, std::memory_order_relaxed);
+    g_fused.load(std::memory_order_relaxed)(scores, current, next, row_size, height, pitch, threshold);
+}
+
 }  // namespace
+
+WeaveCombFusedFunction WeaveCombFusedOf(WeaveCombLevel level) {
+    switch (level) {
+#if VANTRICE_X86
+        case WeaveCombLevel::kSse2: return &WeaveCombFusedSse2;
+        case WeaveCombLevel::kAvx2: return &WeaveCombFusedAvx2;
+        case WeaveCombLevel::kAvx512bw: return &WeaveCombFusedAvx512bw;
+#endif
+        default: return &WeaveCombFusedReference;
+    }
+}
+
+WeaveCombFusedFunction WeaveCombFusedActive() {
+    WeaveCombFusedFunction current = g_fused.load(std::memory_order_relaxed);
+    if (current != &ResolveAndRunFused) return current;
+    WeaveCombFusedFunction expected = &ResolveAndRunFused;
+    if (!g_fused.compare_exchange_strong(expected, WeaveCombFusedOf(WeaveCombBestLevel()), std::memory_order_relaxed))
+        return expected;
+    return g_fused.load(std::memory_order_relaxed);
+}
 
 const char* WeaveCombLevelName(WeaveCombLevel level) {
     switch (level) {
@@ -111,6 +146,7 @@ WeaveCombLevel WeaveCombBestLevel() {
 bool ForceWeaveCombLevel(WeaveCombLevel level) {
     if (!WeaveCombCpuHas(level)) return false;
     g_kernel.store(KernelOf(level), std::memory_order_relaxed);
+    g_fused.store(WeaveCombFusedOf(level), std::memory_order_relaxed);
     return true;
 }
 
@@ -139,4 +175,9 @@ WeaveCombLevel WeaveCombActiveLevel() {
 void WeaveComb(int& score_ab, int& score_ba, const uint8_t* field_a, const uint8_t* field_b, int row_size, int height,
                int pitch, int threshold) {
     g_kernel.load(std::memory_order_relaxed)(score_ab, score_ba, field_a, field_b, row_size, height, pitch, threshold);
+}
+
+void WeaveCombFused(int* scores, const uint8_t* current, const uint8_t* next, int row_size, int height, int pitch,
+                    int threshold) {
+    g_fused.load(std::memory_order_relaxed)(scores, current, next, row_size, height, pitch, threshold);
 }

@@ -13,7 +13,7 @@ bool WeaveCombCpuHas(WeaveCombLevel level);
 
 WeaveCombLevel WeaveCombBestLevel();
 
-// Makes WeaveComb run the level's kernel from now on. Returns false, and
+// Makes WeaveComb and WeaveCombFused run the level's kernel from now on. Returns false, and
 // changes nothing, when the CPU cannot run it.
 bool ForceWeaveCombLevel(WeaveCombLevel level);
 
@@ -27,3 +27,11 @@ using WeaveCombKernel = void (*)(int&, int&, const uint8_t*, const uint8_t*, int
 WeaveCombKernel WeaveCombActiveKernel();
 // Returns the kernel it replaces.
 WeaveCombKernel ExchangeWeaveCombKernel(WeaveCombKernel kernel);
+
+// The fused pass of each level, and the one WeaveCombFused runs now
+// (resolving the default if no call was made): for tests that check the
+// selector's table.
+using WeaveCombFusedFunction = void (*)(int* scores, const uint8_t* current, const uint8_t* next, int row_size,
+                                        int height, int pitch, int threshold);
+WeaveCombFusedFunction WeaveCombFusedOf(WeaveCombLevel level);
+WeaveCombFusedFunction WeaveCombFusedActive();

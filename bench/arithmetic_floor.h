@@ -9,3 +9,7 @@
 
 int64_t ArithmeticFloorAvx2(int64_t steps, int threshold);
 int64_t ArithmeticFloorAvx512bw(int64_t steps, int threshold);
+
+// The same for the AVX2 fused pass: `steps` vectors of positions times
+// scored lines, each scoring all ten weaves.
+int64_t FusedArithmeticFloorAvx2(int64_t steps, int threshold);

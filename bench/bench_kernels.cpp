@@ -1,7 +1,9 @@
-// One request's five WeaveComb calls at every level this CPU has, beside the
+// One request's five WeaveComb calls and its fused pass (WeaveCombFused: the
+// same ten scores in one sweep) at every level this CPU has, beside the
 // time to read the request's two frames once and, for the AVX2 and AVX-512BW
 // kernels, the time their arithmetic alone takes (FiveCallsArithmetic: the
-// floor no arrangement of the memory traffic can beat). The frames are read
+// floor no arrangement of the memory traffic can beat; FusedArithmetic the
+// same for the AVX2 fused pass). The frames are read
 // from the cache, as a benchmark that repeats one request finds them, and
 // again from memory (the FromMemory pair, over copies of the frames larger
 // than the last-level cache). Prints each time as a multiple of the read of
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "analysis/weave_comb.h"
+#include "analysis/weave_comb_fused.h"
 #include "analysis/weave_comb_dispatch.h"
 #include "bench/arithmetic_floor.h"
 #include "bench/read_frames.h"
@@ -108,6 +111,26 @@ void BM_FiveCalls(benchmark::State& state, WeaveCombLevel level, bool from_memor
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 * pairs[0].pitch * pairs[0].height);
 }
 
+// The fused pass of one request: the same ten scores in one sweep.
+void BM_Fused(benchmark::State& state, WeaveCombLevel level, bool from_memory) {
+    if (!ForceWeaveCombLevel(level)) {
+        state.SkipWithError("level not available on this CPU");
+        return;
+    }
+    const std::span<const FramePair> pairs = Pairs(state, from_memory);
+    const int threshold = static_cast<int>(state.range(2));
+    int scores[10];
+    size_t next = 0;
+    for (auto _ : state) {
+        const FramePair& f = pairs[next];
+        WeaveCombFused(scores, f.current.data(), f.next.data(), f.row_size, f.height, f.pitch, threshold);
+        next = next + 1 == pairs.size() ? 0 : next + 1;
+        benchmark::DoNotOptimize(scores);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 * pairs[0].pitch * pairs[0].height);
+}
+
 void BM_ReadFrames(benchmark::State& state, bool from_memory) {
     const std::span<const FramePair> pairs = Pairs(state, from_memory);
     size_t next = 0;
@@ -142,6 +165,17 @@ void BM_FiveCallsArithmetic(benchmark::State& state, WeaveCombLevel level) {
     }
 }
 
+// The fused pass's arithmetic alone, AVX2 (FusedArithmeticFloorAvx2).
+void BM_FusedArithmetic(benchmark::State& state) {
+    const int row_size = 2 * static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
+    const int64_t steps = FiveCallSteps(WeaveCombLevel::kAvx2, row_size, height) / 5;
+    const int threshold = static_cast<int>(state.range(2));
+    for (auto _ : state) {
+        int64_t sum = FusedArithmeticFloorAvx2(steps, threshold);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
 // 720x40: both frames stay in L2, so its ratio shows the kernel's own cost
 // without the memory; a kernel as slow per line there as at 720x480 is
 // limited by its instructions, not by the loads.
@@ -162,6 +196,9 @@ void RegisterAll() {
                     benchmark::RegisterBenchmark(("FiveCalls" + where + "/" + WeaveCombLevelName(level)).c_str(),
                                                  BM_FiveCalls, level, from_memory)
                         ->Args({w, h, threshold});
+                    benchmark::RegisterBenchmark(("Fused" + where + "/" + WeaveCombLevelName(level)).c_str(),
+                                                 BM_Fused, level, from_memory)
+                        ->Args({w, h, threshold});
                 }
             }
         }
@@ -171,6 +208,10 @@ void RegisterAll() {
                 benchmark::RegisterBenchmark((std::string("FiveCallsArithmetic/") + WeaveCombLevelName(level)).c_str(),
                                              BM_FiveCallsArithmetic, level)
                     ->Args({w, h, threshold});
+        }
+        if (WeaveCombCpuHas(WeaveCombLevel::kAvx2)) {
+            for (int threshold : {0, 3})
+                benchmark::RegisterBenchmark("FusedArithmetic/avx2", BM_FusedArithmetic)->Args({w, h, threshold});
         }
     }
 }
@@ -194,14 +235,16 @@ public:
     }
 
     void PrintRatios() const {
-        std::printf("\nFive calls / read of both frames once (%s read; FromMemory rows against the read from memory):\n",
-                    SumBytesLevel());
+        std::printf(
+            "\nFive calls and fused pass / read of both frames once (%s read; FromMemory rows against the read from "
+            "memory):\n",
+            SumBytesLevel());
         for (const std::string& name : order_) {
-            if (name.rfind("FiveCalls", 0) != 0) continue;
-            // FiveCalls[Arithmetic|FromMemory]/<level>/<w>/<h>/<threshold>
+            if (name.rfind("FiveCalls", 0) != 0 && name.rfind("Fused", 0) != 0) continue;
+            // {FiveCalls|Fused}[Arithmetic|FromMemory]/<level>/<w>/<h>/<threshold>
             const size_t size_at = name.find('/', name.find('/') + 1);
             const size_t threshold_at = name.rfind('/');
-            const bool from_memory = name.rfind("FiveCallsFromMemory/", 0) == 0;
+            const bool from_memory = name.find("FromMemory/") != std::string::npos;
             const std::string read = std::string(from_memory ? "ReadFramesFromMemory" : "ReadFrames") +
                                      name.substr(size_at, threshold_at - size_at) + "/0";
             const auto found = times_.find(read);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Whole runs side by side on the same Y4M files: vantrice-run with vantrice,
 # vantrice-run with only the source, and ffmpeg's idet filter single-threaded.
-# Runs are interleaved round by round so that a change of machine load hits
-# all three alike; the median of each is reported with the ratios.
+# Runs are interleaved round by round, both clips in every round, so that a
+# change of machine load hits every run alike; the median of each is
+# reported with the two ratios: vantrice / source only and vantrice / idet.
 #
 #   bench/compare_runs.sh [BUILD_DIR] [ROUNDS]
 #
@@ -57,37 +58,42 @@ seconds() {
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-compare() {  # name size frames
-  local clip with_script source_script log
-  clip=$(make_clip "$@")
-  with_script="$work/$1-vantrice.avs"
-  source_script="$work/$1-source.avs"
-  log="$work/$1-vantrice.txt"
-  printf 'LoadPlugin("%s")\nY4MSource("%s")\nvantrice(param1="%s", param3=10)\n' "$plugin" "$clip" "$log" >"$with_script"
-  printf 'Y4MSource("%s")\n' "$clip" >"$source_script"
-
-  local -a t_with=() t_source=() t_idet=()
-  # One untimed round fills the page cache with the clip.
-  seconds "$run" -q "$source_script" >/dev/null
-  for ((r = 0; r < rounds; ++r)); do
-    rm -f "$log"
-    t_with+=("$(seconds "$run" -q "$with_script")")
-    t_source+=("$(seconds "$run" -q "$source_script")")
-    t_idet+=("$(seconds ffmpeg -nostdin -threads 1 -filter_threads 1 -i "$clip" -vf idet -f null -)")
+# Each clip's three commands, round by round, the clips in turn within a
+# round, so that a change of machine load hits every run alike.
+names=(sd hd)
+sizes=(720x480 1920x1080)
+frames=(600 150)
+declare -A t_with t_source t_idet
+for i in "${!names[@]}"; do
+  name=${names[$i]}
+  clip=$(make_clip "$name" "${sizes[$i]}" "${frames[$i]}")
+  printf 'LoadPlugin("%s")\nY4MSource("%s")\nvantrice(param1="%s", param3=10)\n' "$plugin" "$clip" \
+    "$work/$name-vantrice.txt" >"$work/$name-vantrice.avs"
+  printf 'Y4MSource("%s")\n' "$clip" >"$work/$name-source.avs"
+  # One untimed run fills the page cache with the clip.
+  seconds "$run" -q "$work/$name-source.avs" >/dev/null
+done
+for ((r = 0; r < rounds; ++r)); do
+  for i in "${!names[@]}"; do
+    name=${names[$i]}
+    rm -f "$work/$name-vantrice.txt"
+    t_with[$name]+="$(seconds "$run" -q "$work/$name-vantrice.avs") "
+    t_source[$name]+="$(seconds "$run" -q "$work/$name-source.avs") "
+    t_idet[$name]+="$(seconds ffmpeg -nostdin -threads 1 -filter_threads 1 -i "$work/$name.y4m" -vf idet -f null -) "
   done
-  local m_with m_source m_idet
-  m_with=$(printf '%s\n' "${t_with[@]}" | median)
-  m_source=$(printf '%s\n' "${t_source[@]}" | median)
-  m_idet=$(printf '%s\n' "${t_idet[@]}" | median)
-  awk -v name="$1 ($3 frames)" -v w="$m_with" -v s="$m_source" -v i="$m_idet" 'BEGIN {
+done
+
+for i in "${!names[@]}"; do
+  name=${names[$i]}
+  m_with=$(printf '%s\n' ${t_with[$name]} | median)
+  m_source=$(printf '%s\n' ${t_source[$name]} | median)
+  m_idet=$(printf '%s\n' ${t_idet[$name]} | median)
+  awk -v name="${sizes[$i]} (${frames[$i]} frames)" -v w="$m_with" -v s="$m_source" -v i="$m_idet" 'BEGIN {
     printf "%s, median of '"$rounds"' interleaved rounds:\n", name
     printf "  vantrice-run + vantrice  %8.3f s\n", w
     printf "  vantrice-run source only %8.3f s\n", s
     printf "  ffmpeg idet (1 thread)   %8.3f s\n", i
-    printf "  vantrice / idet          %8.2f\n", w / i
     printf "  vantrice / source only   %8.2f\n", w / s
+    printf "  vantrice / idet          %8.2f\n", w / i
   }'
-}
-
-compare sd 720x480 600
-compare hd 1920x1080 150
+done

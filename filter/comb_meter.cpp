@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "analysis/weave_comb.h"
+#include "analysis/weave_comb_fused.h"
 
 // Log lines end in CR LF everywhere. A Windows text-mode stream turns "\n"
 // into CR LF itself; elsewhere the stream writes what it is given.
@@ -13,33 +13,6 @@
 #endif
 
 namespace {
-
-enum Field { Ct, Cb, Nt, Nb };
-
-// The five WeaveComb calls of a request, as (field_a, field_b).
-struct Call {
-    Field a;
-    Field b;
-};
-constexpr Call kCalls[5] = {{Ct, Cb}, {Ct, Nb}, {Nt, Cb}, {Ct, Nt}, {Cb, Nb}};
-
-// Log column -> (call, result): result 0 is a over b, 1 is b over a.
-struct Column {
-    int call;
-    int result;
-};
-constexpr Column kColumns[10] = {
-    {0, 0},  // Ct over Cb
-    {1, 0},  // Ct over Nb
-    {2, 0},  // Nt over Cb
-    {0, 1},  // Cb over Ct
-    {2, 1},  // Cb over Nt
-    {1, 1},  // Nb over Ct
-    {3, 0},  // Ct over Nt
-    {4, 1},  // Nb over Cb
-    {4, 0},  // Cb over Nb
-    {3, 1},  // Nt over Ct
-};
 
 void AppendLogLine(const char* log_path, int n, int selector, const int (&scores)[10]) {
     FILE* log = std::fopen(log_path, "a");
@@ -79,14 +52,9 @@ PVideoFrame VANTRICE_CC_STDCALL CombMeter::GetFrame(int n, IScriptEnvironment* e
     // such a pair is not measured and gets no line.
     if (next->GetPitch() != pitch || next->GetRowSize() != row_size || next->GetHeight() != height) return current;
 
-    const uint8_t* fields[4] = {ct, ct + pitch, next->GetReadPtr(), next->GetReadPtr() + pitch};
-    int results[5][2];
-    for (int i = 0; i < 5; ++i) {
-        WeaveComb(results[i][0], results[i][1], fields[kCalls[i].a], fields[kCalls[i].b], row_size, height, pitch,
-                  threshold);
-    }
+    // The ten weaves of the four fields Ct, Cb = Ct + pitch, Nt, Nb = Nt + pitch, in log column order.
     int scores[10];
-    for (int c = 0; c < 10; ++c) scores[c] = results[kColumns[c].call][kColumns[c].result];
+    WeaveCombFused(scores, ct, next->GetReadPtr(), row_size, height, pitch, threshold);
 
     AppendLogLine(log_path, n, selector, scores);
     return current;

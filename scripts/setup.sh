@@ -11,6 +11,7 @@ packages=(
   python3
   parallel
   valgrind binutils
+  libsimde-dev
   clang libclang-rt-14-dev
   lld llvm wine wine32
 )

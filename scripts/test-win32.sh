@@ -139,6 +139,13 @@ else
   cat "$work/division.out"; fail "64-bit division helpers"
 fi
 
+if wine "$bin/fused_levels_check.exe" >"$work/fused.out" 2>&1; then
+  pass "fused levels: $(grep -c 'matches the reference' "$work/fused.out") levels match the reference"
+  grep 'not on this CPU' "$work/fused.out" || true
+else
+  cat "$work/fused.out"; fail "fused levels"
+fi
+
 # --- the frame-server model ---
 # The model runs from a folder of its own, the plugin from a folder that
 # holds nothing else, each run in an empty current folder.

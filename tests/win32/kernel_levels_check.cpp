@@ -22,45 +22,13 @@
 #include "analysis/weave_comb.h"
 #include "analysis/weave_comb_dispatch.h"
 #include "analysis/weave_comb_kernels.h"
+#include "tests/win32/check_random.h"
 
 namespace {
 
 int failures = 0;
 char current_case[256] = "start";
 WeaveCombKernel current_kernel = &WeaveCombReference;  // the level's kernel under check
-
-// Built with the plugin's ABI, which has no C++ library: a small generator
-// and an owned byte buffer stand in for <random> and <vector>.
-class Random {
-public:
-    explicit Random(uint32_t seed) : state_(seed * 2654435761u + 1) {}
-    uint32_t operator()() {  // xorshift32
-        state_ ^= state_ << 13;
-        state_ ^= state_ >> 17;
-        state_ ^= state_ << 5;
-        return state_;
-    }
-    int Between(int low, int high) { return low + static_cast<int>((*this)() % static_cast<uint32_t>(high - low + 1)); }
-
-private:
-    uint32_t state_;
-};
-
-class Bytes {
-public:
-    explicit Bytes(size_t size) : data_(new uint8_t[size]()), size_(size) {}
-    Bytes(Bytes&& other) noexcept : data_(other.data_), size_(other.size_) { other.data_ = nullptr; }
-    Bytes(const Bytes&) = delete;
-    Bytes& operator=(const Bytes&) = delete;
-    ~Bytes() { delete[] data_; }
-    uint8_t* data() { return data_; }
-    size_t size() const { return size_; }
-    uint8_t& operator[](size_t i) { return data_[i]; }
-
-private:
-    uint8_t* data_;
-    size_t size_;
-};
 
 // A fault inside a kernel ends the run with the case that caused it.
 LONG WINAPI ReportFault(EXCEPTION_POINTERS* info) {
