@@ -1,9 +1,9 @@
 #include "host/frame_buffer.h"
 
-#include <atomic>
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -54,31 +54,6 @@ bool PlaneInside(long long offset, int pitch, int row_size, int height, int size
     return offset + static_cast<long long>(height - 1) * pitch + row_size <= size;
 }
 
-// Frames may be made on any thread. A spin lock rather than std::mutex, which
-// the Win32 toolchain's thread model lacks; every section it guards is short.
-class SpinLock {
-public:
-    void lock() {
-        while (flag_.test_and_set(std::memory_order_acquire)) {
-        }
-    }
-    void unlock() { flag_.clear(std::memory_order_release); }
-
-private:
-    std::atomic_flag flag_ = ATOMIC_FLAG_INIT;
-};
-
-class Locked {
-public:
-    explicit Locked(SpinLock& lock) : lock_(lock) { lock_.lock(); }
-    ~Locked() { lock_.unlock(); }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
-
-private:
-    SpinLock& lock_;
-};
-
 }  // namespace
 
 // Owns every frame and buffer this host made. A PVideoFrame only counts, so a
@@ -99,7 +74,7 @@ public:
     }
 
     long NextSequence() {
-        Locked locked(lock_);
+        std::lock_guard<std::mutex> locked(lock_);
         return ++sequence_;
     }
 
@@ -107,7 +82,7 @@ public:
     // and returns its first reference. It is referenced before the lock goes,
     // so no sweep ever sees it fresh at 0.
     PVideoFrame Adopt(std::unique_ptr<HostFrame> frame, std::unique_ptr<HostBuffer> buffer) {
-        Locked locked(lock_);
+        std::lock_guard<std::mutex> locked(lock_);
         SweepLocked();
         frames_.reserve(frames_.size() + 1);
         if (buffer) {
@@ -121,12 +96,12 @@ public:
     }
 
     void Sweep() {
-        Locked locked(lock_);
+        std::lock_guard<std::mutex> locked(lock_);
         SweepLocked();
     }
 
     int Live() {
-        Locked locked(lock_);
+        std::lock_guard<std::mutex> locked(lock_);
         int live = 0;
         for (const HostFrame* f : frames_) live += f->refcount > 0;
         return live;
@@ -157,7 +132,7 @@ private:
         buffers_.resize(kept);
     }
 
-    SpinLock lock_;
+    std::mutex lock_;  // frames may be made on any thread
     std::vector<HostFrame*> frames_;
     std::vector<HostBuffer*> buffers_;
     long sequence_ = 0;

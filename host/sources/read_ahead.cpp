@@ -4,12 +4,12 @@
 
 ReadAhead::ReadAhead(DecodeFunction decode, int depth)
     : decode_(std::move(decode)), slots_(static_cast<size_t>(depth)), frames_(static_cast<size_t>(depth)) {
-    thread_ = Thread([this] { Work(); });
+    thread_ = std::thread([this] { Work(); });
 }
 
 ReadAhead::~ReadAhead() {
     {
-        std::lock_guard<Mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(mutex_);
         stop_ = true;
     }
     queued_.notify_all();
@@ -17,17 +17,17 @@ ReadAhead::~ReadAhead() {
 }
 
 bool ReadAhead::Holds(int n) const {
-    std::lock_guard<Mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return count_ > 0 && n >= first_n_ && n < first_n_ + count_;
 }
 
 bool ReadAhead::Full() const {
-    std::lock_guard<Mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return count_ == static_cast<int>(slots_.size());
 }
 
 int ReadAhead::Next() const {
-    std::lock_guard<Mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return count_ > 0 ? first_n_ + count_ : -1;
 }
 
@@ -37,7 +37,7 @@ int ReadAhead::Index(int n) const {
 
 void ReadAhead::Queue(int n, PVideoFrame frame) {
     {
-        std::lock_guard<Mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(mutex_);
         if (count_ == 0) {
             first_n_ = n;
         }
@@ -64,7 +64,7 @@ PVideoFrame ReadAhead::Take(int n) {
     std::exception_ptr error;
     PVideoFrame frame;
     {
-        std::unique_lock<Mutex> lock(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
         const int i = Index(n);
         // The worker decodes in queue order, so every frame before n is done too.
         done_.wait(lock, [&] { return slots_[i].state == State::Done; });
@@ -81,7 +81,7 @@ PVideoFrame ReadAhead::Take(int n) {
 }
 
 void ReadAhead::Clear() {
-    std::unique_lock<Mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     for (Slot& s : slots_)
         if (s.state == State::Queued) s.state = State::Free;
     done_.wait(lock, [&] {
@@ -100,12 +100,12 @@ PVideoFrame ReadAhead::TakeSpare() {
 }
 
 int ReadAhead::Decodes() const {
-    std::lock_guard<Mutex> lock(mutex_);
+    std::lock_guard<std::mutex> lock(mutex_);
     return decodes_;
 }
 
 void ReadAhead::Work() {
-    std::unique_lock<Mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         Slot* next = nullptr;
         queued_.wait(lock, [&] {

@@ -8,12 +8,14 @@
 // by the worker alone from the moment it is queued until it is done.
 #pragma once
 
+#include <condition_variable>
 #include <exception>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "host/frame_buffer.h"
-#include "host/sources/portable_threads.h"
 #include "interface/host_interface.h"
 
 class ReadAhead {
@@ -61,9 +63,9 @@ private:
     void DropFirst();        // frees the oldest slot, which is not being decoded
 
     DecodeFunction decode_;
-    mutable Mutex mutex_;
-    Condition queued_;  // a slot became Queued, or stop_
-    Condition done_;    // a slot became Done
+    mutable std::mutex mutex_;
+    std::condition_variable queued_;  // a slot became Queued, or stop_
+    std::condition_variable done_;    // a slot became Done
     std::vector<Slot> slots_;  // a ring of consecutive frames, from first_
     int first_ = 0;
     int count_ = 0;
@@ -75,5 +77,5 @@ private:
     std::vector<PVideoFrame> frames_;
     std::vector<PVideoFrame> spares_;
 
-    Thread thread_;  // last: starts once everything above exists
+    std::thread thread_;  // last: starts once everything above exists
 };
