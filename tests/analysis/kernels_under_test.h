@@ -12,12 +12,8 @@
 #include "analysis/weave_comb.h"
 #include "analysis/weave_comb_dispatch.h"
 #include "analysis/weave_comb_kernels.h"
+#include "tests/analysis/cpu_levels.h"
 
-#if defined(__i386__) || defined(__x86_64__)
-#define VANTRICE_TEST_X86 1
-#else
-#define VANTRICE_TEST_X86 0
-#endif
 
 namespace vantrice_test {
 
@@ -28,24 +24,6 @@ struct NamedKernel {
 };
 
 inline void PrintTo(const NamedKernel& kernel, std::ostream* os) { *os << kernel.name; }
-
-// Whether this CPU and its operating system run the level, as GCC's and
-// Clang's runtime sees it (it checks the OS-enabled register state too).
-inline bool CompilerSaysCpuHas(WeaveCombLevel level) {
-#if VANTRICE_TEST_X86
-    __builtin_cpu_init();
-    switch (level) {
-        case WeaveCombLevel::kPlain: return true;
-        case WeaveCombLevel::kSse2: return __builtin_cpu_supports("sse2");
-        case WeaveCombLevel::kAvx2: return __builtin_cpu_supports("avx2");
-        case WeaveCombLevel::kAvx512bw:
-            return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-    }
-    return false;
-#else
-    return level == WeaveCombLevel::kPlain;
-#endif
-}
 
 // Each level's kernel, whether or not this CPU can run it.
 inline std::vector<NamedKernel> EveryLevelsKernel() {

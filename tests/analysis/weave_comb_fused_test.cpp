@@ -14,6 +14,7 @@
 #include "analysis/weave_comb.h"
 #include "analysis/weave_comb_dispatch.h"
 #include "analysis/weave_comb_fused.h"
+#include "tests/analysis/cpu_levels.h"
 #include "tests/analysis/fused_levels.h"
 #include "tests/analysis/test_frames.h"
 
@@ -101,7 +102,9 @@ void ExpectSameAsFiveCalls(const FusedLevel& level, const uint8_t* current, cons
 class WeaveCombFusedLevels : public ::testing::TestWithParam<FusedLevel> {
 protected:
     void SetUp() override {
-        if (!WeaveCombCpuHas(GetParam().level)) GTEST_SKIP() << "this CPU lacks " << GetParam().name;
+        // The compiler's CPU check, not our detection: a detection that loses
+        // a level must not lose that level's tests.
+        if (!CompilerSaysCpuHas(GetParam().level)) GTEST_SKIP() << "this CPU lacks " << GetParam().name;
     }
 };
 
