@@ -6,28 +6,15 @@
 //   fused_levels_check.exe
 //
 // Plain program, no test framework: prints every failed check, exits 1 if any.
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
 
 #include "analysis/weave_comb_dispatch.h"
 #include "analysis/weave_comb_fused.h"
-#include "tests/win32/check_random.h"
+#include "tests/win32/check_support.h"
 
 namespace {
-
-int failures = 0;
-char current_case[256] = "start";
-
-LONG WINAPI ReportFault(EXCEPTION_POINTERS* info) {
-    std::printf("FAILED: %s: exception 0x%08lx\n", current_case,
-                static_cast<unsigned long>(info->ExceptionRecord->ExceptionCode));
-    std::fflush(nullptr);
-    ExitProcess(1);
-}
 
 struct Call {
     WeaveCombFusedFunction function;
@@ -40,35 +27,12 @@ struct Call {
     int threshold;
 };
 
-// Calls the pass with its stack pointer, at entry, at (skew + 32) bytes below
-// a 64-byte boundary (7 arguments and the return address take 32).
-__attribute__((noinline)) void CallWithSkew(const Call& call, unsigned skew) {
-    WeaveCombFusedFunction function = call.function;
-    const uint32_t* args = reinterpret_cast<const uint32_t*>(&call.scores);
-    asm volatile(
-        "movl %%esp, %%ebx\n\t"
-        "andl $-64, %%esp\n\t"
-        "subl %%ecx, %%esp\n\t"
-        "pushl 24(%%edi)\n\t"
-        "pushl 20(%%edi)\n\t"
-        "pushl 16(%%edi)\n\t"
-        "pushl 12(%%edi)\n\t"
-        "pushl 8(%%edi)\n\t"
-        "pushl 4(%%edi)\n\t"
-        "pushl 0(%%edi)\n\t"
-        "call *%%eax\n\t"
-        "movl %%ebx, %%esp\n\t"
-        : "+a"(function), "+c"(skew), "+D"(args)
-        :
-        : "ebx", "edx", "memory", "cc", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7");
-}
+static_assert(sizeof(Call) == 32, "the pass and its seven 4-byte arguments");
 
-Bytes RandomFrame(int pitch, int height, Random& random, int luma_range) {
-    Bytes frame(static_cast<size_t>(pitch) * height + 64);
-    const int low = 128 - luma_range / 2, high = 127 + (luma_range + 1) / 2;
-    for (size_t i = 0; i < frame.size(); ++i)
-        frame[i] = static_cast<uint8_t>(i % 2 ? random.Between(0, 255) : random.Between(low, high));
-    return frame;
+// Calls the pass under check with the stack at the given skew.
+void CallWithSkew(const Call& call, unsigned skew) {
+    CallWithStackSkew(reinterpret_cast<const void*>(call.function), reinterpret_cast<const uint32_t*>(&call.scores), 7,
+                      skew);
 }
 
 void Compare(const char* level, Call call, unsigned skew) {

@@ -22,21 +22,11 @@
 #include "analysis/weave_comb.h"
 #include "analysis/weave_comb_dispatch.h"
 #include "analysis/weave_comb_kernels.h"
-#include "tests/win32/check_random.h"
+#include "tests/win32/check_support.h"
 
 namespace {
 
-int failures = 0;
-char current_case[256] = "start";
 WeaveCombKernel current_kernel = &WeaveCombReference;  // the level's kernel under check
-
-// A fault inside a kernel ends the run with the case that caused it.
-LONG WINAPI ReportFault(EXCEPTION_POINTERS* info) {
-    std::printf("FAILED: %s: exception 0x%08lx\n", current_case,
-                static_cast<unsigned long>(info->ExceptionRecord->ExceptionCode));
-    std::fflush(nullptr);
-    ExitProcess(1);
-}
 
 struct Call {
     int* score_ab;
@@ -49,42 +39,12 @@ struct Call {
     int threshold;
 };
 
-// Calls the kernel under check with its stack pointer, at entry, at
-// (skew + 36) bytes below a 64-byte boundary (8 arguments and the return
-// address take 36): the skews 0, 4, ..., 60 give every alignment a caller
-// that keeps only the 4 bytes of 32-bit Windows may hand over.
-__attribute__((noinline)) void CallWithSkew(const Call& call, unsigned skew) {
-    WeaveCombKernel function = current_kernel;
-    const uint32_t* args = reinterpret_cast<const uint32_t*>(&call);
-    asm volatile(
-        "movl %%esp, %%ebx\n\t"
-        "andl $-64, %%esp\n\t"
-        "subl %%ecx, %%esp\n\t"
-        "pushl 28(%%edi)\n\t"
-        "pushl 24(%%edi)\n\t"
-        "pushl 20(%%edi)\n\t"
-        "pushl 16(%%edi)\n\t"
-        "pushl 12(%%edi)\n\t"
-        "pushl 8(%%edi)\n\t"
-        "pushl 4(%%edi)\n\t"
-        "pushl 0(%%edi)\n\t"
-        "call *%%eax\n\t"
-        "movl %%ebx, %%esp\n\t"
-        : "+a"(function), "+c"(skew), "+D"(args)
-        :
-        : "ebx", "edx", "memory", "cc", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7");
+// Calls the kernel under check with the stack at the given skew.
+void CallWithSkew(const Call& call, unsigned skew) {
+    CallWithStackSkew(reinterpret_cast<const void*>(current_kernel), reinterpret_cast<const uint32_t*>(&call), 8, skew);
 }
 
 static_assert(sizeof(Call) == 32, "eight 4-byte arguments");
-
-// A frame with random luma, junk chroma and junk padding.
-Bytes RandomFrame(int pitch, int height, Random& random, int luma_range) {
-    Bytes frame(static_cast<size_t>(pitch) * height + 64);
-    const int luma_low = 128 - luma_range / 2, luma_high = 127 + (luma_range + 1) / 2;
-    for (size_t i = 0; i < frame.size(); ++i)
-        frame[i] = static_cast<uint8_t>(i % 2 ? random.Between(0, 255) : random.Between(luma_low, luma_high));
-    return frame;
-}
 
 void Compare(const char* level, const Call& call, unsigned skew) {
     int want_ab = -1, want_ba = -1;
