@@ -17,3 +17,9 @@ void WeaveComb(int& score_ab, int& score_ba, const uint8_t* field_a, const uint8
 // bit for bit, and the fallback on CPUs without SIMD.
 void WeaveCombReference(int& score_ab, int& score_ba, const uint8_t* field_a, const uint8_t* field_b,
                         int row_size, int height, int pitch, int threshold);
+
+// The same scores for planar luma: `width` contiguous samples per line. They
+// equal those of a YUY2 line with the same luma, so the divisor is that
+// line's size, 2 x width x height.
+void WeaveCombPlanarReference(int& score_ab, int& score_ba, const uint8_t* field_a, const uint8_t* field_b, int width,
+                              int height, int pitch, int threshold);

@@ -11,6 +11,12 @@
 
 #include <cstdint>
 
+// Where a line keeps its luma: YUY2 at the even bytes, planar luma in every
+// byte. row_size is a line's picture bytes in that layout; the scores of a
+// planar line of W samples are those of a YUY2 line of 2W bytes with the
+// same luma.
+enum class LumaLayout { kYuy2, kPlanar };
+
 // Dispatches to the fastest version this CPU runs (the level WeaveComb runs,
 // see weave_comb_dispatch.h).
 void WeaveCombFused(int* scores, const uint8_t* current, const uint8_t* next, int row_size, int height, int pitch,
@@ -19,3 +25,19 @@ void WeaveCombFused(int* scores, const uint8_t* current, const uint8_t* next, in
 // Five WeaveCombReference calls: the reference every fused version must match.
 void WeaveCombFusedReference(int* scores, const uint8_t* current, const uint8_t* next, int row_size, int height,
                              int pitch, int threshold);
+
+// The planar-luma pass: row_size (width) samples per line, scored as the
+// YUY2 line with the same luma.
+void WeaveCombFusedPlanar(int* scores, const uint8_t* current, const uint8_t* next, int width, int height, int pitch,
+                          int threshold);
+void WeaveCombFusedPlanarReference(int* scores, const uint8_t* current, const uint8_t* next, int width, int height,
+                                   int pitch, int threshold);
+
+// The pass of a layout.
+inline void WeaveCombFused(LumaLayout layout, int* scores, const uint8_t* current, const uint8_t* next, int row_size,
+                           int height, int pitch, int threshold) {
+    if (layout == LumaLayout::kPlanar)
+        WeaveCombFusedPlanar(scores, current, next, row_size, height, pitch, threshold);
+    else
+        WeaveCombFused(scores, current, next, row_size, height, pitch, threshold);
+}

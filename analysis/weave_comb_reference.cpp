@@ -15,36 +15,48 @@ int Counted(int diff, int threshold) {
     return reduced > threshold ? reduced : 0;
 }
 
+// The two sums over the luma at offsets 0, step, 2 step, ... below row_end.
+void SumWeaves(int64_t& sum_ab, int64_t& sum_ba, const uint8_t* field_a, const uint8_t* field_b, int row_end,
+               int step, int height, int pitch, int threshold) {
+    // 64-bit sums: frames beyond 8K would overflow 32 bits; below that the
+    // result is the same as with 32-bit sums.
+    sum_ab = 0;
+    sum_ba = 0;
+    if (height < 15) return;
+    const int scored_lines = (height - 15) / 2 + 1;
+    const ptrdiff_t field_pitch = 2 * static_cast<ptrdiff_t>(pitch);
+    for (int k = 3; k <= scored_lines + 2; ++k) {
+        const uint8_t* a0 = field_a + (k - 1) * field_pitch;
+        const uint8_t* b0 = field_b + (k - 1) * field_pitch;
+        for (int x = 0; x < row_end; x += step) {
+            // a[k-1], a[k], a[k+1], a[k+2] and likewise for b.
+            const int am = a0[x], ak = a0[x + field_pitch], ap = a0[x + 2 * field_pitch], aq = a0[x + 3 * field_pitch];
+            const int bm = b0[x], bk = b0[x + field_pitch], bp = b0[x + 2 * field_pitch], bq = b0[x + 3 * field_pitch];
+            const int ma = am + 3 * ak + 3 * ap + aq;
+            const int mb = bm + 3 * bk + 3 * bp + bq;
+            const int la_k = 2 * (am + 2 * ak + ap);
+            const int la_k1 = 2 * (ak + 2 * ap + aq);
+            const int lb_k = 2 * (bm + 2 * bk + bp);
+            const int lb_k1 = 2 * (bk + 2 * bp + bq);
+            sum_ab += Counted(std::abs(ma - lb_k), threshold) + Counted(std::abs(mb - la_k1), threshold);
+            sum_ba += Counted(std::abs(mb - la_k), threshold) + Counted(std::abs(ma - lb_k1), threshold);
+        }
+    }
+}
+
 }  // namespace
 
 void WeaveCombReference(int& score_ab, int& score_ba, const uint8_t* field_a, const uint8_t* field_b, int row_size,
                         int height, int pitch, int threshold) {
-    // 64-bit sums: frames beyond 8K would overflow 32 bits; below that the
-    // result is the same as with 32-bit sums.
-    int64_t sum_ab = 0;
-    int64_t sum_ba = 0;
-    if (height >= 15) {
-        const int scored_lines = (height - 15) / 2 + 1;
-        const ptrdiff_t field_pitch = 2 * static_cast<ptrdiff_t>(pitch);
-        for (int k = 3; k <= scored_lines + 2; ++k) {
-            const uint8_t* a0 = field_a + (k - 1) * field_pitch;
-            const uint8_t* b0 = field_b + (k - 1) * field_pitch;
-            for (int x = 0; x < row_size; x += 2) {
-                // a[k-1], a[k], a[k+1], a[k+2] and likewise for b.
-                const int am = a0[x], ak = a0[x + field_pitch], ap = a0[x + 2 * field_pitch],
-                          aq = a0[x + 3 * field_pitch];
-                const int bm = b0[x], bk = b0[x + field_pitch], bp = b0[x + 2 * field_pitch],
-                          bq = b0[x + 3 * field_pitch];
-                const int ma = am + 3 * ak + 3 * ap + aq;
-                const int mb = bm + 3 * bk + 3 * bp + bq;
-                const int la_k = 2 * (am + 2 * ak + ap);
-                const int la_k1 = 2 * (ak + 2 * ap + aq);
-                const int lb_k = 2 * (bm + 2 * bk + bp);
-                const int lb_k1 = 2 * (bk + 2 * bp + bq);
-                sum_ab += Counted(std::abs(ma - lb_k), threshold) + Counted(std::abs(mb - la_k1), threshold);
-                sum_ba += Counted(std::abs(mb - la_k), threshold) + Counted(std::abs(ma - lb_k1), threshold);
-            }
-        }
-    }
+    int64_t sum_ab, sum_ba;
+    SumWeaves(sum_ab, sum_ba, field_a, field_b, row_size, 2, height, pitch, threshold);
     WeaveCombScores(score_ab, score_ba, sum_ab, sum_ba, row_size, height);
+}
+
+void WeaveCombPlanarReference(int& score_ab, int& score_ba, const uint8_t* field_a, const uint8_t* field_b, int width,
+                              int height, int pitch, int threshold) {
+    int64_t sum_ab, sum_ba;
+    SumWeaves(sum_ab, sum_ba, field_a, field_b, width, 1, height, pitch, threshold);
+    // Normalised as the YUY2 line of the same luma, 2 x width bytes long.
+    WeaveCombScores(score_ab, score_ba, sum_ab, sum_ba, 2 * width, height);
 }

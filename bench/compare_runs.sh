@@ -19,7 +19,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$root/build-bench}")
 rounds=${2:-7}
 run="$build/tools/run/vantrice-run"
-plugin="$build/plugin/libvantrice.so"
+plugin="$build/adapters/avisynth_v1/libvantrice.so"
 
 for tool in ffmpeg awk sort; do
   command -v "$tool" >/dev/null || { echo "compare_runs.sh: $tool not found (scripts/setup.sh installs it)" >&2; exit 1; }

@@ -11,7 +11,7 @@ cd "$demo"
 rm -f vantrice.txt
 cat > demo.avs <<'SCRIPT'
 # 30 frames of 720x480, top field first; all ten scores per frame
-LoadPlugin("../plugin/libvantrice.so")
+LoadPlugin("../adapters/avisynth_v1/libvantrice.so")
 PulldownSource(frames=30)
 vantrice(param3=10)
 SCRIPT

@@ -47,7 +47,7 @@ build "Win32 build ($win_build)" scripts/build-win32.sh "$win_build"
 bin=$root/$win_build/bin
 build "Linux build ($linux_build), for the reference logs" scripts/build.sh "$linux_build"
 linux_run=$root/$linux_build/tools/run/vantrice-run
-linux_plugin=$root/$linux_build/plugin/libvantrice.so
+linux_plugin=$root/$linux_build/adapters/avisynth_v1/libvantrice.so
 
 echo "== Wine"
 if ! wine_hello=$(timeout 120 wine cmd /c echo wine-ready 2>&1) || [[ $wine_hello != *wine-ready* ]]; then
@@ -103,7 +103,7 @@ else
 fi
 # Static constructors and TLS callbacks would sit in .CRT$XC*/.CRT$XL*
 # (merged into .rdata in the image): none in any object the DLL is made of.
-objects=$(find "$root/$win_build"/{analysis,filter,plugin,msvc} -name '*.obj')
+objects=$(find "$root/$win_build"/{analysis,filter,adapters/avisynth_v1,msvc} -name '*.obj')
 crt=$(llvm-readobj --sections $objects | grep -E 'Name: \.(CRT\$X[CILPT]|tls)' | sort -u || true)
 if [[ -n $objects && -z $crt ]]; then
   pass "no static constructors or TLS data in its $(wc -w <<<"$objects") objects"

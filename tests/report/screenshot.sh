@@ -15,7 +15,7 @@ mkdir -p "$out"
 out="$(cd "$out" && pwd)"
 
 run="$build/tools/run/vantrice-run"
-plugin="$build/plugin/libvantrice.so"
+plugin="$build/adapters/avisynth_v1/libvantrice.so"
 report="$build/tools/report/vantrice-report"
 for f in "$run" "$plugin" "$report"; do
   [ -e "$f" ] || { echo "screenshot.sh: $f is missing; build first" >&2; exit 1; }

@@ -16,7 +16,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # file: keeps ffmpeg from reading a name such as "concat:..." as a protocol.
 ffmpeg -nostdin -hide_banner -loglevel error -i "file:$clip" -map 0:v:0 -pix_fmt yuv422p -f yuv4mpegpipe - |
-  (cd "$work" && "$build/tools/run/vantrice-run" -q -e "LoadPlugin(\"$build/plugin/libvantrice.so\")
+  (cd "$work" && "$build/tools/run/vantrice-run" -q -e "LoadPlugin(\"$build/adapters/avisynth_v1/libvantrice.so\")
 Y4MSource(\"-\")
 vantrice(param3=10)")
 mv "$work/vantrice.txt" "$log"

@@ -1,7 +1,9 @@
-// The clip behind the script function vantrice: passes its input through one
-// frame shorter and logs comb scores of frames n and n+1 for every request.
+// The clip behind the script function vantrice in the interface-1 hosts:
+// passes its input through one frame shorter and logs comb scores of frames
+// n and n+1 for every request (filter/comb_meter_core.h).
 #pragma once
 
+#include "filter/comb_meter_core.h"
 #include "interface/host_interface.h"
 
 class CombMeter : public GenericVideoFilter {
@@ -14,7 +16,5 @@ public:
     PVideoFrame VANTRICE_CC_STDCALL GetFrame(int n, IScriptEnvironment* env) override;
 
 private:
-    const char* log_path;
-    int threshold;
-    int selector;
+    CombMeterCore core;
 };

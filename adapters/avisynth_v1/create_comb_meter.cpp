@@ -1,6 +1,6 @@
-#include "plugin/create_comb_meter.h"
+#include "adapters/avisynth_v1/create_comb_meter.h"
 
-#include "filter/comb_meter.h"
+#include "adapters/avisynth_v1/comb_meter.h"
 
 AVSValue VANTRICE_CC_CDECL Create_CombMeter(AVSValue args, void*, IScriptEnvironment* env) {
     // Values of another kind than declared, and positions beyond a short

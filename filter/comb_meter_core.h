@@ -1,0 +1,54 @@
+// What vantrice does with a clip, in every host: the refusals, the ten scores
+// of frames n and n+1, and the log line. Hosts reach it through their
+// adapters, which fetch the frames, describe them as FrameViews and raise
+// the refusals in their own way.
+#pragma once
+
+#include "filter/frame_view.h"
+
+namespace comb_meter_messages {
+inline constexpr const char* kNotYuy2 = "vantrice: YUY2 data only (no RGB); use ConvertToYUY2";
+inline constexpr const char* kTooShort = "vantrice: more than 2 frames are required";
+inline constexpr const char* kOddWidth = "vantrice: width must be a multiple of 2; use Crop";
+inline constexpr const char* kOddHeight = "vantrice: height must be a multiple of 2; use Crop";
+}  // namespace comb_meter_messages
+
+class CombMeterCore {
+public:
+    // log_path is kept as given, not copied: it must outlive the core.
+    CombMeterCore(const char* log_path, int threshold, int selector)
+        : log_path(log_path), threshold(threshold), selector(selector) {}
+
+    // The refusal of a clip at construction, or null: not YUY2 first, then
+    // fewer than 2 frames.
+    static const char* RefuseClip(bool is_yuy2, int num_frames);
+
+    // The refusal of frame n before frame n+1 is fetched, or null: a width in
+    // pixels that is odd first, then an odd height.
+    static const char* RefuseFrame(const FrameView& current);
+
+    // The ten scores of frames n and n+1, in log column order. Frame n+1
+    // laid out otherwise than frame n is not read: no scores (false).
+    bool Score(const FrameView& current, const FrameView& next, int (&scores)[10]) const;
+
+    // Score, then frame n's line in the log when there are scores.
+    bool Measure(int n, const FrameView& current, const FrameView& next, int (&scores)[10]) const {
+        if (!Score(current, next, scores)) return false;
+        AppendLogLine(n, scores);
+        return true;
+    }
+
+    // Appends frame n's line as the selector asks (0 to 9: that column, 10:
+    // all ten, else none). The file is opened for appending and closed again
+    // on every call, so it is created even when no line is due; a file that
+    // cannot be opened is passed over.
+    void AppendLogLine(int n, const int (&scores)[10]) const;
+
+    int Threshold() const { return threshold; }
+    int Selector() const { return selector; }
+
+private:
+    const char* log_path;
+    int threshold;
+    int selector;
+};
