@@ -9,12 +9,13 @@
 #include <cstdint>
 
 // score_ab: the weave a over b (a on the even frame lines); score_ba: b over a.
-// Dispatches to the fastest kernel this CPU runs (see weave_comb_dispatch.h).
+// The plain pass: what the filter runs is the fused pass of all ten weaves
+// (weave_comb_fused.h), which gives exactly these scores.
 void WeaveComb(int& score_ab, int& score_ba, const uint8_t* field_a, const uint8_t* field_b,
                int row_size, int height, int pitch, int threshold);
 
-// The plain portable version: the reference every faster kernel must match
-// bit for bit, and the fallback on CPUs without SIMD.
+// The same pass under the name the tests use: the reference every faster
+// pass must match bit for bit.
 void WeaveCombReference(int& score_ab, int& score_ba, const uint8_t* field_a, const uint8_t* field_b,
                         int row_size, int height, int pitch, int threshold);
 

@@ -1,6 +1,7 @@
-// The kernel pointer is a constant-initialised atomic that starts at a
-// resolver, so loading the library runs no code of ours: the first call
-// detects the CPU, installs the kernel and runs it.
+// The passes in use are one constant-initialised atomic pointer to a level's
+// table, which starts at a table of resolvers, so loading the library runs no
+// code of ours: the first call detects the CPU, installs the best level's
+// table and runs its pass. Forcing a level swaps both layouts at once.
 #include "analysis/weave_comb_dispatch.h"
 
 #include <atomic>
@@ -8,82 +9,70 @@
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>
-#endif
-
-#include "analysis/weave_comb.h"
-#include "analysis/weave_comb_fused.h"
-#include "analysis/weave_comb_fused_kernels.h"
-#include "analysis/weave_comb_kernels.h"
-
-namespace {
-
-using Kernel = WeaveCombKernel;
-
-void ResolveAndRun(int& score_ab, int& score_ba, const uint8_t* field_a, const uint8_t* field_b, int row_size,
-                   int height, int pitch, int threshold);
-
-constinit std::atomic<Kernel> g_kernel{&ResolveAndRun};
-
-void ResolveAndRunFused(int* scores, const uint8_t* current, const uint8_t* next, int row_size, int height, int pitch,
-                        int threshold);
-
-constinit std::atomic<WeaveCombFusedFunction> g_fused{&ResolveAndRunFused};
-
-#if defined(__i386__) || defined(__x86_64__)
 #define VANTRICE_X86 1
 #else
 #define VANTRICE_X86 0
 #endif
 
-Kernel KernelOf(WeaveCombLevel level) {
+#include "analysis/weave_comb_fused.h"
+#include "analysis/weave_comb_fused_kernels.h"
+
+namespace {
+
+// Highest first.
+constexpr WeaveCombLevel kVectorLevels[] = {WeaveCombLevel::kAvx512bw, WeaveCombLevel::kAvx2, WeaveCombLevel::kSse2,
+                                            WeaveCombLevel::kNeon};
+
+const FusedPasses& PassesOf(WeaveCombLevel level) {
     switch (level) {
 #if VANTRICE_X86
-        case WeaveCombLevel::kSse2: return &WeaveCombSse2;
-        case WeaveCombLevel::kAvx2: return &WeaveCombAvx2;
-        case WeaveCombLevel::kAvx512bw: return &WeaveCombAvx512bw;
+        case WeaveCombLevel::kSse2: return kFusedPassesSse2;
+        case WeaveCombLevel::kAvx2: return kFusedPassesAvx2;
+        case WeaveCombLevel::kAvx512bw: return kFusedPassesAvx512bw;
 #endif
-        default: return &WeaveCombReference;
+#if defined(__aarch64__)
+        case WeaveCombLevel::kNeon: return kFusedPassesNeon;
+#endif
+        default: return kFusedPassesPlain;
     }
 }
 
-void ResolveAndRun(int& score_ab, int& score_ba, const uint8_t* field_a, const uint8_t* field_b, int row_size,
-                   int height, int pitch, int threshold) {
-    const Kernel best = KernelOf(WeaveCombBestLevel());
-    // Keep a level forced meanwhile by another thread.
-    Kernel expected = &ResolveAndRun;
-    g_kernel.compare_exchange_strong(expected, best, std::memory_order_relaxed);
-    g_kernel.load(std::memory_order_relaxed)(score_ab, score_ba, field_a, field_b, row_size, height, pitch, threshold);
+void ResolveAndRunYuy2(int* scores, const uint8_t* current, const uint8_t* next, int row_size, int height, int pitch,
+                       int threshold);
+void ResolveAndRunPlanar(int* scores, const uint8_t* current, const uint8_t* next, int width, int height, int pitch,
+                         int threshold);
+
+constexpr FusedPasses kResolvers{&ResolveAndRunYuy2, &ResolveAndRunPlanar};
+
+constinit std::atomic<const FusedPasses*> g_passes{&kResolvers};
+
+// The table in use, installing the best level's if none is yet; a level
+// forced meanwhile by another thread is kept.
+const FusedPasses& Installed() {
+    const FusedPasses* passes = g_passes.load(std::memory_order_relaxed);
+    if (passes != &kResolvers) return *passes;
+    const FusedPasses* expected = &kResolvers;
+    if (!g_passes.compare_exchange_strong(expected, &PassesOf(WeaveCombBestLevel()), std::memory_order_relaxed))
+        return *expected;
+    return *g_passes.load(std::memory_order_relaxed);
 }
 
-void ResolveAndRunFused(int* scores, const uint8_t* current, const uint8_t* next, int row_size, int height, int pitch,
-                        int threshold) {
-    const WeaveCombFusedFunction best = WeaveCombFusedOf(WeaveCombBestLevel());
-    WeaveCombFusedFunction expected = &ResolveAndRunFused;
-    g_fused.compare_exchange_strong(expected, best, std::memory_order_relaxed);
-    g_fused.load(std::memory_order_relaxed)(scores, current, next, row_size, height, pitch, threshold);
+void ResolveAndRunYuy2(int* scores, const uint8_t* current, const uint8_t* next, int row_size, int height, int pitch,
+                       int threshold) {
+    Installed().yuy2(scores, current, next, row_size, height, pitch, threshold);
+}
+
+void ResolveAndRunPlanar(int* scores, const uint8_t* current, const uint8_t* next, int width, int height, int pitch,
+                         int threshold) {
+    Installed().planar(scores, current, next, width, height, pitch, threshold);
 }
 
 }  // namespace
 
-WeaveCombFusedFunction WeaveCombFusedOf(WeaveCombLevel level) {
-    switch (level) {
-#if VANTRICE_X86
-        case WeaveCombLevel::kSse2: return &WeaveCombFusedSse2;
-        case WeaveCombLevel::kAvx2: return &WeaveCombFusedAvx2;
-        case WeaveCombLevel::kAvx512bw: return &WeaveCombFusedAvx512bw;
-#endif
-        default: return &WeaveCombFusedReference;
-    }
-}
-
-WeaveCombFusedFunction WeaveCombFusedActive() {
-    WeaveCombFusedFunction current = g_fused.load(std::memory_order_relaxed);
-    if (current != &ResolveAndRunFused) return current;
-    WeaveCombFusedFunction expected = &ResolveAndRunFused;
-    if (!g_fused.compare_exchange_strong(expected, WeaveCombFusedOf(WeaveCombBestLevel()), std::memory_order_relaxed))
-        return expected;
-    return g_fused.load(std::memory_order_relaxed);
-}
+WeaveCombFusedFunction WeaveCombFusedOf(LumaLayout layout, WeaveCombLevel level) { return PassesOf(level).Of(layout); }
+WeaveCombFusedFunction WeaveCombFusedOf(WeaveCombLevel level) { return WeaveCombFusedOf(LumaLayout::kYuy2, level); }
+WeaveCombFusedFunction WeaveCombFusedActive(LumaLayout layout) { return Installed().Of(layout); }
+WeaveCombFusedFunction WeaveCombFusedActive() { return WeaveCombFusedActive(LumaLayout::kYuy2); }
 
 const char* WeaveCombLevelName(WeaveCombLevel level) {
     switch (level) {
@@ -91,6 +80,7 @@ const char* WeaveCombLevelName(WeaveCombLevel level) {
         case WeaveCombLevel::kSse2: return "sse2";
         case WeaveCombLevel::kAvx2: return "avx2";
         case WeaveCombLevel::kAvx512bw: return "avx512bw";
+        case WeaveCombLevel::kNeon: return "neon";
     }
     return "unknown";
 }
@@ -132,52 +122,40 @@ bool WeaveCombCpuHas(WeaveCombLevel level) {
     if (level == WeaveCombLevel::kPlain) return true;
 #if VANTRICE_X86
     return X86Has(level);
+#elif defined(__aarch64__)
+    // Advanced SIMD is part of every AArch64 CPU that Linux, Windows and
+    // macOS run on.
+    return level == WeaveCombLevel::kNeon;
 #else
     return false;
 #endif
 }
 
 WeaveCombLevel WeaveCombBestLevel() {
-    for (WeaveCombLevel level : {WeaveCombLevel::kAvx512bw, WeaveCombLevel::kAvx2, WeaveCombLevel::kSse2})
+    for (WeaveCombLevel level : kVectorLevels)
         if (WeaveCombCpuHas(level)) return level;
     return WeaveCombLevel::kPlain;
 }
 
 bool ForceWeaveCombLevel(WeaveCombLevel level) {
     if (!WeaveCombCpuHas(level)) return false;
-    g_kernel.store(KernelOf(level), std::memory_order_relaxed);
-    g_fused.store(WeaveCombFusedOf(level), std::memory_order_relaxed);
+    g_passes.store(&PassesOf(level), std::memory_order_relaxed);
     return true;
 }
 
-WeaveCombKernel WeaveCombActiveKernel() {
-    Kernel current = g_kernel.load(std::memory_order_relaxed);
-    if (current == &ResolveAndRun) {
-        current = KernelOf(WeaveCombBestLevel());
-        Kernel expected = &ResolveAndRun;
-        if (!g_kernel.compare_exchange_strong(expected, current, std::memory_order_relaxed)) current = expected;
-    }
-    return current;
-}
-
-WeaveCombKernel ExchangeWeaveCombKernel(WeaveCombKernel kernel) {
-    const Kernel previous = g_kernel.exchange(kernel, std::memory_order_relaxed);
-    return previous == &ResolveAndRun ? KernelOf(WeaveCombBestLevel()) : previous;
-}
-
 WeaveCombLevel WeaveCombActiveLevel() {
-    const Kernel current = WeaveCombActiveKernel();
-    for (WeaveCombLevel level : {WeaveCombLevel::kAvx512bw, WeaveCombLevel::kAvx2, WeaveCombLevel::kSse2})
-        if (current == KernelOf(level)) return level;
+    const FusedPasses& installed = Installed();
+    for (WeaveCombLevel level : kVectorLevels)
+        if (WeaveCombCpuHas(level) && &installed == &PassesOf(level)) return level;
     return WeaveCombLevel::kPlain;
-}
-
-void WeaveComb(int& score_ab, int& score_ba, const uint8_t* field_a, const uint8_t* field_b, int row_size, int height,
-               int pitch, int threshold) {
-    g_kernel.load(std::memory_order_relaxed)(score_ab, score_ba, field_a, field_b, row_size, height, pitch, threshold);
 }
 
 void WeaveCombFused(int* scores, const uint8_t* current, const uint8_t* next, int row_size, int height, int pitch,
                     int threshold) {
-    g_fused.load(std::memory_order_relaxed)(scores, current, next, row_size, height, pitch, threshold);
+    g_passes.load(std::memory_order_relaxed)->yuy2(scores, current, next, row_size, height, pitch, threshold);
+}
+
+void WeaveCombFusedPlanar(int* scores, const uint8_t* current, const uint8_t* next, int width, int height, int pitch,
+                          int threshold) {
+    g_passes.load(std::memory_order_relaxed)->planar(scores, current, next, width, height, pitch, threshold);
 }

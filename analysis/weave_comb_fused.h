@@ -17,8 +17,11 @@
 // same luma.
 enum class LumaLayout { kYuy2, kPlanar };
 
-// Dispatches to the fastest version this CPU runs (the level WeaveComb runs,
-// see weave_comb_dispatch.h).
+// The shape of every fused pass, of either layout.
+using WeaveCombFusedFunction = void (*)(int* scores, const uint8_t* current, const uint8_t* next, int row_size,
+                                        int height, int pitch, int threshold);
+
+// Dispatches to the fastest version this CPU runs (see weave_comb_dispatch.h).
 void WeaveCombFused(int* scores, const uint8_t* current, const uint8_t* next, int row_size, int height, int pitch,
                     int threshold);
 
@@ -27,7 +30,7 @@ void WeaveCombFusedReference(int* scores, const uint8_t* current, const uint8_t*
                              int pitch, int threshold);
 
 // The planar-luma pass: row_size (width) samples per line, scored as the
-// YUY2 line with the same luma.
+// YUY2 line with the same luma. Dispatches as WeaveCombFused does.
 void WeaveCombFusedPlanar(int* scores, const uint8_t* current, const uint8_t* next, int width, int height, int pitch,
                           int threshold);
 void WeaveCombFusedPlanarReference(int* scores, const uint8_t* current, const uint8_t* next, int width, int height,

@@ -1,16 +1,34 @@
-// The fused passes behind WeaveCombFused, one per instruction set. Each gives
-// exactly the scores of WeaveCombFusedReference and reads no byte that it
-// does not read; each may run only on a CPU that has its instruction set.
+// The fused passes behind WeaveCombFused and WeaveCombFusedPlanar, one pair
+// per instruction set, each instantiated from weave_comb_fused_pass.h. Each
+// gives exactly the scores of its layout's reference and reads no byte that
+// the reference does not read; each may run only on a CPU that has its
+// instruction set.
 #pragma once
 
 #include <cstdint>
 
-void WeaveCombFusedSse2(int* scores, const uint8_t* current, const uint8_t* next, int row_size, int height, int pitch,
-                        int threshold);
-void WeaveCombFusedAvx2(int* scores, const uint8_t* current, const uint8_t* next, int row_size, int height, int pitch,
-                        int threshold);
-void WeaveCombFusedAvx512bw(int* scores, const uint8_t* current, const uint8_t* next, int row_size, int height,
-                            int pitch, int threshold);
+#include "analysis/weave_comb_fused.h"
+
+// An instruction set's fused passes, one per layout.
+struct FusedPasses {
+    WeaveCombFusedFunction yuy2;
+    WeaveCombFusedFunction planar;
+
+    constexpr WeaveCombFusedFunction Of(LumaLayout layout) const {
+        return layout == LumaLayout::kPlanar ? planar : yuy2;
+    }
+};
+
+// The plain passes: the references.
+extern const FusedPasses kFusedPassesPlain;
+#if defined(__i386__) || defined(__x86_64__)
+extern const FusedPasses kFusedPassesSse2;
+extern const FusedPasses kFusedPassesAvx2;
+extern const FusedPasses kFusedPassesAvx512bw;
+#endif
+#if defined(__aarch64__)
+extern const FusedPasses kFusedPassesNeon;
+#endif
 
 // The fused passes keep one sum per score, indexed by column. Each weave's
 // pair of columns: the pass scores field a against field b and adds a over b

@@ -1,7 +1,7 @@
-// The plain version, written for clarity: every faster kernel is checked
+// The plain version, written for clarity: every faster pass is checked
 // against it bit for bit.
 #include "analysis/weave_comb.h"
-#include "analysis/weave_comb_kernels.h"
+#include "analysis/weave_comb_scores.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -51,6 +51,11 @@ void WeaveCombReference(int& score_ab, int& score_ba, const uint8_t* field_a, co
     int64_t sum_ab, sum_ba;
     SumWeaves(sum_ab, sum_ba, field_a, field_b, row_size, 2, height, pitch, threshold);
     WeaveCombScores(score_ab, score_ba, sum_ab, sum_ba, row_size, height);
+}
+
+void WeaveComb(int& score_ab, int& score_ba, const uint8_t* field_a, const uint8_t* field_b, int row_size, int height,
+               int pitch, int threshold) {
+    WeaveCombReference(score_ab, score_ba, field_a, field_b, row_size, height, pitch, threshold);
 }
 
 void WeaveCombPlanarReference(int& score_ab, int& score_ba, const uint8_t* field_a, const uint8_t* field_b, int width,

@@ -1,4 +1,4 @@
-#include "analysis/weave_comb_kernels.h"
+#include "analysis/weave_comb_scores.h"
 
 void WeaveCombScores(int& score_ab, int& score_ba, int64_t sum_ab, int64_t sum_ba, int row_size, int height) {
     // A frame of no area has nothing to comb; never divide by zero.

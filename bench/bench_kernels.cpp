@@ -1,13 +1,14 @@
-// One request's five WeaveComb calls and its fused pass (WeaveCombFused: the
-// same ten scores in one sweep) at every level this CPU has, beside the
-// time to read the request's two frames once and, for the AVX2 and AVX-512BW
-// kernels, the time their arithmetic alone takes (FiveCallsArithmetic: the
-// floor no arrangement of the memory traffic can beat; FusedArithmetic the
-// same for the AVX2 fused pass). The frames are read
-// from the cache, as a benchmark that repeats one request finds them, and
-// again from memory (the FromMemory pair, over copies of the frames larger
-// than the last-level cache). Prints each time as a multiple of the read of
-// the same kind at the end.
+// One request's fused pass (WeaveCombFused: all ten scores in one sweep) at
+// every level this CPU has, for YUY2 frames and for planar luma
+// (WeaveCombFusedPlanar, FusedPlanar), beside the time to read the request's
+// two frames once (ReadFrames; ReadPlanes for the planar frames), the five
+// plain WeaveComb calls that give the same scores (FiveCalls), and the time
+// the fused pass's arithmetic alone takes at each vector level
+// (FusedArithmetic: the floor no arrangement of the memory traffic can beat).
+// The frames are read from the cache, as a benchmark that repeats one
+// request finds them, and again from memory (the FromMemory rows, over
+// copies of the frames larger than the last-level cache). Prints each time
+// as a multiple of the read of the same layout and kind at the end.
 //
 //   vantrice-bench-kernels [--benchmark_filter=...] [--benchmark_repetitions=N]
 #include <benchmark/benchmark.h>
@@ -31,10 +32,13 @@
 namespace {
 
 // Two YUY2 frames, n and n+1: a smooth moving picture with noise, lines
-// padded to 64 bytes as a frame server allocates them.
+// padded to 64 bytes as a frame server allocates them; and the same luma as
+// planar frames (one byte a sample, lines padded likewise).
 struct FramePair {
     int row_size, height, pitch;
     std::vector<uint8_t> current, next;
+    int width, planar_pitch;
+    std::vector<uint8_t> current_planar, next_planar;
 };
 
 const FramePair& Frames(int width, int height) {
@@ -45,6 +49,8 @@ const FramePair& Frames(int width, int height) {
     f.row_size = 2 * width;
     f.height = height;
     f.pitch = (f.row_size + 63) / 64 * 64;
+    f.width = width;
+    f.planar_pitch = (width + 63) / 64 * 64;
     std::mt19937 rng(5);
     for (auto* frame : {&f.current, &f.next}) {
         const int shift = frame == &f.current ? 0 : 3;
@@ -55,6 +61,12 @@ const FramePair& Frames(int width, int height) {
                 (*frame)[static_cast<size_t>(y) * f.pitch + x] =
                     static_cast<uint8_t>(x % 2 ? 128 : 16 + smooth + static_cast<int>(rng() % 8));
             }
+    }
+    for (auto [yuy2, planar] : {std::pair{&f.current, &f.current_planar}, {&f.next, &f.next_planar}}) {
+        planar->assign(static_cast<size_t>(f.planar_pitch) * height, 0);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                (*planar)[static_cast<size_t>(y) * f.planar_pitch + x] = (*yuy2)[static_cast<size_t>(y) * f.pitch + 2 * x];
     }
     return f;
 }
@@ -83,6 +95,11 @@ std::span<const FramePair> Pairs(const benchmark::State& state, bool from_memory
     return {&Frames(width, height), 1};
 }
 
+// The bytes of both frames of a layout.
+int64_t FrameBytes(const FramePair& f, LumaLayout layout) {
+    return layout == LumaLayout::kPlanar ? int64_t{2} * f.planar_pitch * f.height : int64_t{2} * f.pitch * f.height;
+}
+
 // The five calls of one request, in the filter's order.
 void Request(const FramePair& f, int threshold, int* scores) {
     const uint8_t* ct = f.current.data();
@@ -94,11 +111,7 @@ void Request(const FramePair& f, int threshold, int* scores) {
         WeaveComb(scores[2 * i], scores[2 * i + 1], pairs[i][0], pairs[i][1], f.row_size, f.height, f.pitch, threshold);
 }
 
-void BM_FiveCalls(benchmark::State& state, WeaveCombLevel level, bool from_memory) {
-    if (!ForceWeaveCombLevel(level)) {
-        state.SkipWithError("level not available on this CPU");
-        return;
-    }
+void BM_FiveCalls(benchmark::State& state, bool from_memory) {
     const std::span<const FramePair> pairs = Pairs(state, from_memory);
     int scores[10];
     size_t next = 0;
@@ -108,11 +121,12 @@ void BM_FiveCalls(benchmark::State& state, WeaveCombLevel level, bool from_memor
         benchmark::DoNotOptimize(scores);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 * pairs[0].pitch * pairs[0].height);
+    state.SetBytesProcessed(state.iterations() * FrameBytes(pairs[0], LumaLayout::kYuy2));
 }
 
-// The fused pass of one request: the same ten scores in one sweep.
-void BM_Fused(benchmark::State& state, WeaveCombLevel level, bool from_memory) {
+// The fused pass of one request, through the dispatching entry of its layout
+// as the filter calls it.
+void BM_Fused(benchmark::State& state, LumaLayout layout, WeaveCombLevel level, bool from_memory) {
     if (!ForceWeaveCombLevel(level)) {
         state.SkipWithError("level not available on this CPU");
         return;
@@ -123,101 +137,101 @@ void BM_Fused(benchmark::State& state, WeaveCombLevel level, bool from_memory) {
     size_t next = 0;
     for (auto _ : state) {
         const FramePair& f = pairs[next];
-        WeaveCombFused(scores, f.current.data(), f.next.data(), f.row_size, f.height, f.pitch, threshold);
+        if (layout == LumaLayout::kPlanar)
+            WeaveCombFusedPlanar(scores, f.current_planar.data(), f.next_planar.data(), f.width, f.height,
+                                 f.planar_pitch, threshold);
+        else
+            WeaveCombFused(scores, f.current.data(), f.next.data(), f.row_size, f.height, f.pitch, threshold);
         next = next + 1 == pairs.size() ? 0 : next + 1;
         benchmark::DoNotOptimize(scores);
         benchmark::ClobberMemory();
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 * pairs[0].pitch * pairs[0].height);
+    state.SetBytesProcessed(state.iterations() * FrameBytes(pairs[0], layout));
 }
 
-void BM_ReadFrames(benchmark::State& state, bool from_memory) {
+void BM_ReadFrames(benchmark::State& state, LumaLayout layout, bool from_memory) {
     const std::span<const FramePair> pairs = Pairs(state, from_memory);
     size_t next = 0;
     for (auto _ : state) {
         const FramePair& f = pairs[next];
-        uint64_t sum = SumBytes(f.current.data(), f.current.size()) + SumBytes(f.next.data(), f.next.size());
+        const bool planar = layout == LumaLayout::kPlanar;
+        const std::vector<uint8_t>& current = planar ? f.current_planar : f.current;
+        const std::vector<uint8_t>& next_frame = planar ? f.next_planar : f.next;
+        uint64_t sum = SumBytes(current.data(), current.size()) + SumBytes(next_frame.data(), next_frame.size());
         next = next + 1 == pairs.size() ? 0 : next + 1;
         benchmark::DoNotOptimize(sum);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 * pairs[0].pitch * pairs[0].height);
+    state.SetBytesProcessed(state.iterations() * FrameBytes(pairs[0], layout));
     state.SetLabel(SumBytesLevel());
 }
 
-// Column-walk steps (one vector of positions, one scored line) of the
-// kernel's five calls over frames of this size.
-int64_t FiveCallSteps(WeaveCombLevel level, int row_size, int height) {
-    const int vector_bytes = level == WeaveCombLevel::kAvx512bw ? 64 : 32;
-    const int last_byte = (row_size - 1) & ~1;
-    const int64_t vectors = last_byte / vector_bytes + 1;  // the last one partly used
-    return 5 * vectors * ((height - 15) / 2 + 1);
-}
-
-// The arithmetic of the five calls alone (bench/arithmetic_floor.h): the
-// kernel's instructions at this CPU's pace, with no memory traffic.
-void BM_FiveCallsArithmetic(benchmark::State& state, WeaveCombLevel level) {
-    const int64_t steps = FiveCallSteps(level, 2 * static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    const int threshold = static_cast<int>(state.range(2));
-    for (auto _ : state) {
-        int64_t sum = level == WeaveCombLevel::kAvx512bw ? ArithmeticFloorAvx512bw(steps, threshold)
-                                                          : ArithmeticFloorAvx2(steps, threshold);
-        benchmark::DoNotOptimize(sum);
+ArithmeticFloor ArithmeticFloorOf(WeaveCombLevel level) {
+    switch (level) {
+        case WeaveCombLevel::kSse2: return kArithmeticFloorSse2;
+        case WeaveCombLevel::kAvx2: return kArithmeticFloorAvx2;
+        case WeaveCombLevel::kAvx512bw: return kArithmeticFloorAvx512bw;
+        default: return nullptr;
     }
 }
 
-// The fused pass's arithmetic alone, AVX2 (FusedArithmeticFloorAvx2).
-void BM_FusedArithmetic(benchmark::State& state) {
+// The fused pass's arithmetic alone (bench/arithmetic_floor.h), over as many
+// column steps as the YUY2 pass takes on frames of this size.
+void BM_FusedArithmetic(benchmark::State& state, WeaveCombLevel level) {
+    const int column_bytes = level == WeaveCombLevel::kAvx512bw ? 64 : level == WeaveCombLevel::kAvx2 ? 32 : 16;
     const int row_size = 2 * static_cast<int>(state.range(0)), height = static_cast<int>(state.range(1));
-    const int64_t steps = FiveCallSteps(WeaveCombLevel::kAvx2, row_size, height) / 5;
+    const int64_t columns = ((row_size - 1) & ~1) / column_bytes + 1;  // the last one partly used
+    const int64_t steps = columns * ((height - 15) / 2 + 1);
     const int threshold = static_cast<int>(state.range(2));
+    const ArithmeticFloor floor = ArithmeticFloorOf(level);
     for (auto _ : state) {
-        int64_t sum = FusedArithmeticFloorAvx2(steps, threshold);
+        int64_t sum = floor(steps, threshold);
         benchmark::DoNotOptimize(sum);
     }
 }
 
-// 720x40: both frames stay in L2, so its ratio shows the kernel's own cost
-// without the memory; a kernel as slow per line there as at 720x480 is
+// 720x40: both frames stay in L2, so its ratio shows the pass's own cost
+// without the memory; a pass as slow per line there as at 720x480 is
 // limited by its instructions, not by the loads.
 const int kSizes[][2] = {{720, 40}, {720, 480}, {1920, 1080}, {3840, 2160}};
 
 void RegisterAll() {
     const WeaveCombLevel kLevels[] = {WeaveCombLevel::kPlain, WeaveCombLevel::kSse2, WeaveCombLevel::kAvx2,
                                       WeaveCombLevel::kAvx512bw};
+    const std::pair<LumaLayout, std::string> kLayouts[] = {{LumaLayout::kYuy2, ""}, {LumaLayout::kPlanar, "Planar"}};
     for (auto [w, h] : kSizes) {
         for (bool from_memory : {false, true}) {
             const std::string where = from_memory ? "FromMemory" : "";
-            benchmark::RegisterBenchmark(("ReadFrames" + where).c_str(), BM_ReadFrames, from_memory)->Args({w, h, 0});
-            for (WeaveCombLevel level : kLevels) {
-                if (!WeaveCombCpuHas(level)) continue;
-                // From memory only at threshold 0: the loads, not the compares, are what changes there.
-                for (int threshold : {0, 3}) {
-                    if (from_memory && threshold != 0) continue;
-                    benchmark::RegisterBenchmark(("FiveCalls" + where + "/" + WeaveCombLevelName(level)).c_str(),
-                                                 BM_FiveCalls, level, from_memory)
-                        ->Args({w, h, threshold});
-                    benchmark::RegisterBenchmark(("Fused" + where + "/" + WeaveCombLevelName(level)).c_str(),
-                                                 BM_Fused, level, from_memory)
-                        ->Args({w, h, threshold});
-                }
+            benchmark::RegisterBenchmark(("ReadFrames" + where).c_str(), BM_ReadFrames, LumaLayout::kYuy2, from_memory)
+                ->Args({w, h, 0});
+            benchmark::RegisterBenchmark(("ReadPlanes" + where).c_str(), BM_ReadFrames, LumaLayout::kPlanar,
+                                         from_memory)
+                ->Args({w, h, 0});
+            // From memory only at threshold 0: the loads, not the compares, are what changes there.
+            for (int threshold : {0, 3}) {
+                if (from_memory && threshold != 0) continue;
+                benchmark::RegisterBenchmark(("FiveCalls" + where + "/plain").c_str(), BM_FiveCalls, from_memory)
+                    ->Args({w, h, threshold});
+                for (const auto& [layout, layout_name] : kLayouts)
+                    for (WeaveCombLevel level : kLevels) {
+                        if (!WeaveCombCpuHas(level)) continue;
+                        const std::string name = "Fused" + layout_name + where + "/" + WeaveCombLevelName(level);
+                        benchmark::RegisterBenchmark(name.c_str(), BM_Fused, layout, level, from_memory)
+                            ->Args({w, h, threshold});
+                    }
             }
         }
-        for (WeaveCombLevel level : {WeaveCombLevel::kAvx2, WeaveCombLevel::kAvx512bw}) {
-            if (!WeaveCombCpuHas(level)) continue;
+        for (WeaveCombLevel level : kLevels) {
+            if (!ArithmeticFloorOf(level) || !WeaveCombCpuHas(level)) continue;
             for (int threshold : {0, 3})
-                benchmark::RegisterBenchmark((std::string("FiveCallsArithmetic/") + WeaveCombLevelName(level)).c_str(),
-                                             BM_FiveCallsArithmetic, level)
+                benchmark::RegisterBenchmark((std::string("FusedArithmetic/") + WeaveCombLevelName(level)).c_str(),
+                                             BM_FusedArithmetic, level)
                     ->Args({w, h, threshold});
-        }
-        if (WeaveCombCpuHas(WeaveCombLevel::kAvx2)) {
-            for (int threshold : {0, 3})
-                benchmark::RegisterBenchmark("FusedArithmetic/avx2", BM_FusedArithmetic)->Args({w, h, threshold});
         }
     }
 }
 
-// Console output, then every five-call time divided by the read time of the
-// same size.
+// Console output, then every pass's time divided by the read time of the
+// same size, layout and kind (cached or from memory).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -236,20 +250,21 @@ public:
 
     void PrintRatios() const {
         std::printf(
-            "\nFive calls and fused pass / read of both frames once (%s read; FromMemory rows against the read from "
-            "memory):\n",
+            "\nFive calls and fused passes / read of both frames once (%s read; FromMemory rows against the read "
+            "from memory, Planar rows against the read of the planar frames):\n",
             SumBytesLevel());
         for (const std::string& name : order_) {
             if (name.rfind("FiveCalls", 0) != 0 && name.rfind("Fused", 0) != 0) continue;
-            // {FiveCalls|Fused}[Arithmetic|FromMemory]/<level>/<w>/<h>/<threshold>
+            // {FiveCalls|Fused|FusedPlanar}[Arithmetic|FromMemory]/<level>/<w>/<h>/<threshold>
             const size_t size_at = name.find('/', name.find('/') + 1);
             const size_t threshold_at = name.rfind('/');
             const bool from_memory = name.find("FromMemory/") != std::string::npos;
-            const std::string read = std::string(from_memory ? "ReadFramesFromMemory" : "ReadFrames") +
+            const bool planar = name.rfind("FusedPlanar", 0) == 0;
+            const std::string read = std::string(planar ? "ReadPlanes" : "ReadFrames") + (from_memory ? "FromMemory" : "") +
                                      name.substr(size_at, threshold_at - size_at) + "/0";
             const auto found = times_.find(read);
             if (found == times_.end()) continue;
-            std::printf("  %-40s %6.2f\n", name.c_str(), times_.at(name) / found->second);
+            std::printf("  %-44s %6.2f\n", name.c_str(), times_.at(name) / found->second);
         }
     }
 

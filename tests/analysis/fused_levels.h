@@ -1,7 +1,10 @@
-// The fused pass of every level, named, as the tests call them directly.
+// The fused pass of every level and layout, named, as the tests call them:
+// each through its own pointer from its instruction set's table, so which
+// level the dispatcher would pick has no say in what is tested.
 #pragma once
 
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "analysis/weave_comb_dispatch.h"
@@ -11,24 +14,40 @@
 namespace vantrice_test {
 
 struct FusedLevel {
-    const char* name;
+    std::string name;  // level and layout, e.g. "avx2_planar"
     WeaveCombLevel level;
+    LumaLayout layout;
     WeaveCombFusedFunction function;
 };
 
 inline void PrintTo(const FusedLevel& level, std::ostream* os) { *os << level.name; }
 
-// Every level, whether or not this CPU has it: a test of a level the CPU
-// has must run, and the others say that they were skipped.
+// Every level this build has, whether or not this CPU has it (a test of a
+// level the CPU has must run, the others say that they were skipped), lowest
+// first, in both layouts.
 inline std::vector<FusedLevel> FusedLevels() {
-    return {
-        {"reference", WeaveCombLevel::kPlain, &WeaveCombFusedReference},
+    struct Table {
+        WeaveCombLevel level;
+        const FusedPasses* passes;
+    };
+    const Table tables[] = {
+        {WeaveCombLevel::kPlain, &kFusedPassesPlain},
 #if defined(__i386__) || defined(__x86_64__)
-        {"sse2", WeaveCombLevel::kSse2, &WeaveCombFusedSse2},
-        {"avx2", WeaveCombLevel::kAvx2, &WeaveCombFusedAvx2},
-        {"avx512bw", WeaveCombLevel::kAvx512bw, &WeaveCombFusedAvx512bw},
+        {WeaveCombLevel::kSse2, &kFusedPassesSse2},
+        {WeaveCombLevel::kAvx2, &kFusedPassesAvx2},
+        {WeaveCombLevel::kAvx512bw, &kFusedPassesAvx512bw},
+#endif
+#if defined(__aarch64__)
+        {WeaveCombLevel::kNeon, &kFusedPassesNeon},
 #endif
     };
+    std::vector<FusedLevel> levels;
+    for (LumaLayout layout : {LumaLayout::kYuy2, LumaLayout::kPlanar})
+        for (const Table& t : tables)
+            levels.push_back({std::string(WeaveCombLevelName(t.level)) +
+                                  (layout == LumaLayout::kPlanar ? "_planar" : "_yuy2"),
+                              t.level, layout, t.passes->Of(layout)});
+    return levels;
 }
 
 }  // namespace vantrice_test

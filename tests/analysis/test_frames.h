@@ -1,4 +1,4 @@
-// Frame and field buffers for the kernel tests: frames with junk chroma and
+// Frame and field buffers for the pass tests: frames with junk chroma and
 // padding, and fields whose readable bytes are fenced by unreadable pages.
 #pragma once
 
@@ -36,6 +36,18 @@ inline Frame MakeFrame(int row_size, int height, int pitch, const std::function<
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < row_size; x += 2)
             frame.bytes[static_cast<size_t>(y) * pitch + x] = static_cast<uint8_t>(luma(y, x));
+    return frame;
+}
+
+// A planar luma frame: frame line y holds luma(y, i) at the bytes i below
+// width; the bytes from width to pitch hold junk.
+inline Frame MakePlanarFrame(int width, int height, int pitch, const std::function<int(int y, int i)>& luma,
+                             uint32_t junk_seed = 1) {
+    Frame frame{width, height, pitch, std::vector<uint8_t>(static_cast<size_t>(pitch) * (height + 1))};
+    std::mt19937 junk(junk_seed);
+    for (auto& byte : frame.bytes) byte = static_cast<uint8_t>(junk());
+    for (int y = 0; y < height; ++y)
+        for (int i = 0; i < width; ++i) frame.bytes[static_cast<size_t>(y) * pitch + i] = static_cast<uint8_t>(luma(y, i));
     return frame;
 }
 

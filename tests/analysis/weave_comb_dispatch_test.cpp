@@ -1,5 +1,6 @@
-// The dispatcher: its CPU detection against the compiler's, the kernel each
-// forced level installs, and WeaveComb running the installed kernel.
+// The selector: its CPU detection against an independent check, the passes
+// each forced level installs in both layouts, and the dispatching entries
+// running them.
 #include "analysis/weave_comb_dispatch.h"
 
 #include <gtest/gtest.h>
@@ -7,117 +8,163 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <vector>
 
 #include "analysis/weave_comb.h"
-#include "tests/analysis/kernels_under_test.h"
+#include "analysis/weave_comb_fused.h"
+#include "tests/analysis/cpu_levels.h"
+#include "tests/analysis/fused_levels.h"
 
 namespace vantrice_test {
 namespace {
 
-// Every level there is, listed here apart from the kernels' list.
+// Every level there is, listed here apart from the passes' list.
 const WeaveCombLevel kLevels[] = {WeaveCombLevel::kPlain, WeaveCombLevel::kSse2, WeaveCombLevel::kAvx2,
-                                  WeaveCombLevel::kAvx512bw};
+                                  WeaveCombLevel::kAvx512bw, WeaveCombLevel::kNeon};
+const LumaLayout kLayouts[] = {LumaLayout::kYuy2, LumaLayout::kPlanar};
 
-// Puts back the kernel a test found installed.
+// The levels of the passes' list that this CPU has, lowest first.
+std::vector<WeaveCombLevel> LevelsUnderTest() {
+    std::vector<WeaveCombLevel> levels;
+    for (const FusedLevel& l : FusedLevels())
+        if (l.layout == LumaLayout::kYuy2 && CompilerSaysCpuHas(l.level)) levels.push_back(l.level);
+    return levels;
+}
+
+// Puts back the best level after each test.
 class WeaveCombDispatch : public ::testing::Test {
 protected:
-    void TearDown() override { ExchangeWeaveCombKernel(saved_); }
-
-private:
-    WeaveCombKernel saved_ = WeaveCombActiveKernel();
+    void TearDown() override { ForceWeaveCombLevel(WeaveCombBestLevel()); }
 };
 
-TEST_F(WeaveCombDispatch, DetectionAgreesWithTheCompilersCpuCheck) {
+TEST_F(WeaveCombDispatch, DetectionAgreesWithAnIndependentCpuCheck) {
     for (WeaveCombLevel level : kLevels) {
         EXPECT_EQ(WeaveCombCpuHas(level), CompilerSaysCpuHas(level)) << WeaveCombLevelName(level);
     }
 #if defined(__x86_64__)
     EXPECT_TRUE(WeaveCombCpuHas(WeaveCombLevel::kSse2));  // part of x86-64 itself
 #endif
+#if defined(__aarch64__)
+    EXPECT_TRUE(WeaveCombCpuHas(WeaveCombLevel::kNeon));  // part of AArch64 itself
+#endif
 }
 
 TEST_F(WeaveCombDispatch, EveryLevelTheCpuHasIsTested) {
-    std::vector<WeaveCombLevel> tested;
-    for (const NamedKernel& k : KernelsUnderTest()) tested.push_back(k.level);
+    const std::vector<WeaveCombLevel> tested = LevelsUnderTest();
     for (WeaveCombLevel level : kLevels)
         if (CompilerSaysCpuHas(level)) {
             EXPECT_NE(std::find(tested.begin(), tested.end(), level), tested.end()) << WeaveCombLevelName(level);
         }
+    // Beside the plain passes, some vector level on every CPU this is built for.
+    EXPECT_GE(tested.size(), 2u);
 }
 
-TEST_F(WeaveCombDispatch, ForcingALevelInstallsThatLevelsKernel) {
-    for (const NamedKernel& k : KernelsUnderTest()) {
-        ASSERT_TRUE(ForceWeaveCombLevel(k.level)) << k.name;
-        EXPECT_EQ(WeaveCombActiveKernel(), k.function) << k.name;
-        EXPECT_EQ(WeaveCombActiveLevel(), k.level) << k.name;
+TEST_F(WeaveCombDispatch, TheTableGivesEachLevelAndLayoutAPassOfItsOwn) {
+    std::set<WeaveCombFusedFunction> functions;
+    for (const FusedLevel& level : FusedLevels()) {
+        EXPECT_EQ(WeaveCombFusedOf(level.layout, level.level), level.function) << level.name;
+        functions.insert(WeaveCombFusedOf(level.layout, level.level));
+    }
+    EXPECT_EQ(functions.size(), FusedLevels().size());
+    for (WeaveCombLevel level : kLevels)
+        EXPECT_EQ(WeaveCombFusedOf(level), WeaveCombFusedOf(LumaLayout::kYuy2, level)) << WeaveCombLevelName(level);
+}
+
+TEST_F(WeaveCombDispatch, ForcingALevelInstallsThatLevelsPassesInBothLayouts) {
+    for (const FusedLevel& l : FusedLevels()) {
+        if (!CompilerSaysCpuHas(l.level)) continue;
+        ASSERT_TRUE(ForceWeaveCombLevel(l.level)) << l.name;
+        EXPECT_EQ(WeaveCombFusedActive(l.layout), l.function) << l.name;
+        EXPECT_EQ(WeaveCombActiveLevel(), l.level) << l.name;
+        if (l.layout == LumaLayout::kYuy2) {
+            EXPECT_EQ(WeaveCombFusedActive(), l.function) << l.name;
+        }
     }
 }
 
-TEST_F(WeaveCombDispatch, RefusedLevelLeavesTheInstalledKernelAlone) {
+TEST_F(WeaveCombDispatch, RefusedLevelLeavesTheInstalledPassesAlone) {
     ASSERT_TRUE(ForceWeaveCombLevel(WeaveCombLevel::kPlain));
-    for (const NamedKernel& k : EveryLevelsKernel())
-        if (!CompilerSaysCpuHas(k.level)) {
-            EXPECT_FALSE(ForceWeaveCombLevel(k.level)) << k.name;
-            EXPECT_EQ(WeaveCombActiveKernel(), &WeaveCombReference) << k.name;
+    for (WeaveCombLevel level : kLevels)
+        if (!CompilerSaysCpuHas(level)) {
+            EXPECT_FALSE(ForceWeaveCombLevel(level)) << WeaveCombLevelName(level);
+            for (LumaLayout layout : kLayouts)
+                EXPECT_EQ(WeaveCombFusedActive(layout), WeaveCombFusedOf(layout, WeaveCombLevel::kPlain))
+                    << WeaveCombLevelName(level);
+            EXPECT_EQ(WeaveCombActiveLevel(), WeaveCombLevel::kPlain);
         }
 }
 
 TEST_F(WeaveCombDispatch, BestLevelIsTheHighestTheCpuHas) {
-    const NamedKernel best = KernelsUnderTest().back();  // listed from lowest to highest
-    EXPECT_EQ(WeaveCombBestLevel(), best.level) << best.name;
+    EXPECT_EQ(WeaveCombBestLevel(), LevelsUnderTest().back()) << WeaveCombLevelName(LevelsUnderTest().back());
 }
 
-// Exits 0 when the first WeaveComb call of the process installs `expected`
-// and scores right.
-[[noreturn]] void ExitAfterTheFirstCall(WeaveCombKernel expected) {
-    int ab = -1;
-    int ba = -1;
-    const uint8_t bytes[4] = {};
-    WeaveComb(ab, ba, bytes, bytes, 2, 1, 2, 0);
-    std::exit(WeaveCombActiveKernel() == expected && ab == 0 && ba == 0 ? 0 : 1);
+// A frame on which the planar and YUY2 passes give different scores: luma in
+// every byte, combed in the even bytes only.
+struct TestFrames {
+    static constexpr int kRow = 200, kHeight = 40, kPitch = 211;
+    std::vector<uint8_t> current, next;
+    TestFrames() : current(static_cast<size_t>(kPitch) * (kHeight + 1)), next(current.size()) {
+        uint32_t x = 12345;
+        for (auto* frame : {&current, &next})
+            for (size_t i = 0; i < frame->size(); ++i) {
+                x = x * 1103515245u + 12345u;
+                const bool combed = (i % kPitch) % 2 == 0 && (i / kPitch) % 2 == 0;
+                (*frame)[i] = static_cast<uint8_t>(combed ? 200 + (x >> 28) : (x >> 24) % 64);
+            }
+    }
+};
+
+void ExpectScores(const int (&got)[10], const int (&want)[10], const char* what) {
+    for (int c = 0; c < 10; ++c) EXPECT_EQ(got[c], want[c]) << what << " column " << c;
+}
+
+// The dispatching entries run the installed passes: on this frame they give
+// the references' scores after forcing each level, each in its own layout,
+// and the entry that takes a layout picks the pass of that layout.
+TEST_F(WeaveCombDispatch, EntriesGiveTheReferencesScoresAtEveryLevel) {
+    const TestFrames f;
+    const int row = TestFrames::kRow, height = TestFrames::kHeight, pitch = TestFrames::kPitch;
+    int yuy2[10], planar[10];
+    WeaveCombFusedReference(yuy2, f.current.data(), f.next.data(), row, height, pitch, 2);
+    WeaveCombFusedPlanarReference(planar, f.current.data(), f.next.data(), row, height, pitch, 2);
+    ASSERT_NE(yuy2[0], planar[0]);  // the frame tells the layouts apart
+    for (WeaveCombLevel level : LevelsUnderTest()) {
+        SCOPED_TRACE(WeaveCombLevelName(level));
+        ASSERT_TRUE(ForceWeaveCombLevel(level));
+        int scores[10] = {};
+        WeaveCombFused(scores, f.current.data(), f.next.data(), row, height, pitch, 2);
+        ExpectScores(scores, yuy2, "WeaveCombFused");
+        WeaveCombFusedPlanar(scores, f.current.data(), f.next.data(), row, height, pitch, 2);
+        ExpectScores(scores, planar, "WeaveCombFusedPlanar");
+        WeaveCombFused(LumaLayout::kYuy2, scores, f.current.data(), f.next.data(), row, height, pitch, 2);
+        ExpectScores(scores, yuy2, "WeaveCombFused(kYuy2)");
+        WeaveCombFused(LumaLayout::kPlanar, scores, f.current.data(), f.next.data(), row, height, pitch, 2);
+        ExpectScores(scores, planar, "WeaveCombFused(kPlanar)");
+    }
+}
+
+// Exits 0 when the first call of the process to the layout's entry installs
+// the best level's passes and scores as the reference does.
+[[noreturn]] void ExitAfterTheFirstCall(LumaLayout layout) {
+    const TestFrames f;
+    int want[10], got[10];
+    WeaveCombFusedOf(layout, WeaveCombLevel::kPlain)(want, f.current.data(), f.next.data(), TestFrames::kRow,
+                                                     TestFrames::kHeight, TestFrames::kPitch, 0);
+    WeaveCombFused(layout, got, f.current.data(), f.next.data(), TestFrames::kRow, TestFrames::kHeight,
+                   TestFrames::kPitch, 0);
+    const bool installed = WeaveCombActiveLevel() == LevelsUnderTest().back() &&
+                           WeaveCombFusedActive(layout) == WeaveCombFusedOf(layout, LevelsUnderTest().back());
+    std::exit(installed && std::equal(got, got + 10, want) ? 0 : 1);
 }
 
 // The first call resolves the default, so it is checked in a process of its
 // own: the threadsafe death test runs this test alone in a fresh process.
-TEST(WeaveCombDefault, FirstCallInstallsTheBestLevelsKernel) {
+TEST(WeaveCombDefault, FirstCallInstallsTheBestLevelsPasses) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const NamedKernel best = KernelsUnderTest().back();
-    EXPECT_EXIT(ExitAfterTheFirstCall(best.function), ::testing::ExitedWithCode(0), "")
-        << "the default is not the " << best.name << " kernel";
-}
-
-// What the probe saw of the one call WeaveComb made through it.
-struct ProbeCall {
-    int calls = 0;
-    const uint8_t* field_a = nullptr;
-    const uint8_t* field_b = nullptr;
-    int row_size = 0, height = 0, pitch = 0, threshold = 0;
-};
-ProbeCall probe_call;
-
-void Probe(int& score_ab, int& score_ba, const uint8_t* field_a, const uint8_t* field_b, int row_size, int height,
-           int pitch, int threshold) {
-    probe_call = {probe_call.calls + 1, field_a, field_b, row_size, height, pitch, threshold};
-    score_ab = 1234;
-    score_ba = 5678;
-}
-
-TEST_F(WeaveCombDispatch, WeaveCombRunsTheInstalledKernelWithItsArguments) {
-    const uint8_t a[4] = {}, b[4] = {};
-    ExchangeWeaveCombKernel(&Probe);
-    probe_call = {};
-    int ab = 0, ba = 0;
-    WeaveComb(ab, ba, a, b, 40, 17, 48, 9);
-    EXPECT_EQ(probe_call.calls, 1);
-    EXPECT_EQ(probe_call.field_a, a);
-    EXPECT_EQ(probe_call.field_b, b);
-    EXPECT_EQ(probe_call.row_size, 40);
-    EXPECT_EQ(probe_call.height, 17);
-    EXPECT_EQ(probe_call.pitch, 48);
-    EXPECT_EQ(probe_call.threshold, 9);
-    EXPECT_EQ(ab, 1234);
-    EXPECT_EQ(ba, 5678);
+    for (LumaLayout layout : kLayouts)
+        EXPECT_EXIT(ExitAfterTheFirstCall(layout), ::testing::ExitedWithCode(0), "")
+            << "the default is not the " << WeaveCombLevelName(LevelsUnderTest().back()) << " level";
 }
 
 }  // namespace

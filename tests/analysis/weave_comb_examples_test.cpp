@@ -1,5 +1,6 @@
-// The worked examples and listed values of the comb metric, run against every
-// implementation this machine has.
+// The worked examples and listed values of the comb metric, run against the
+// one-pair routine and, through their frame's own two weaves, every fused
+// pass of every level and layout this machine has.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -9,11 +10,20 @@
 #include <string>
 #include <vector>
 
-#include "tests/analysis/kernels_under_test.h"
+#include "analysis/weave_comb.h"
+#include "tests/analysis/cpu_levels.h"
+#include "tests/analysis/fused_levels.h"
 #include "tests/analysis/test_frames.h"
 
 namespace vantrice_test {
 namespace {
+
+struct PairRoutine {
+    std::string name;
+    void (*function)(int&, int&, const uint8_t*, const uint8_t*, int, int, int, int);
+};
+
+void PrintTo(const PairRoutine& routine, std::ostream* os) { *os << routine.name; }
 
 struct Scores {
     int ab;
@@ -23,7 +33,7 @@ struct Scores {
 
 void PrintTo(const Scores& s, std::ostream* os) { *os << "(" << s.ab << ", " << s.ba << ")"; }
 
-class WeaveCombExamples : public ::testing::TestWithParam<NamedKernel> {
+class WeaveCombExamples : public ::testing::TestWithParam<PairRoutine> {
 protected:
     Scores Run(const uint8_t* a, const uint8_t* b, int row_size, int height, int pitch, int threshold) const {
         Scores s{-7, -7};  // junk: every call must write both results
@@ -236,7 +246,39 @@ TEST_P(WeaveCombExamples, AreaBeyond32BitsUses64BitDivisor) {
     EXPECT_EQ(Run(top.data(), bottom.data(), row_size, height, 0, 0), (Scores{full, full}));
 }
 
-INSTANTIATE_TEST_SUITE_P(All, WeaveCombExamples, ::testing::ValuesIn(KernelsAndDispatcherUnderTest()),
+INSTANTIATE_TEST_SUITE_P(All, WeaveCombExamples,
+                         ::testing::Values(PairRoutine{"WeaveComb", &WeaveComb},
+                                           PairRoutine{"WeaveCombReference", &WeaveCombReference}),
+                         [](const auto& info) { return info.param.name; });
+
+// A frame as its own next frame: columns 0 and 3 of the fused pass are the
+// frame's top over bottom and bottom over top, the examples' two results.
+// The planar passes read the same luma, one sample a byte.
+class WeaveCombFusedExamples : public ::testing::TestWithParam<FusedLevel> {
+protected:
+    void SetUp() override {
+        if (!CompilerSaysCpuHas(GetParam().level)) GTEST_SKIP() << "this CPU lacks " << GetParam().name;
+    }
+    Scores RunFrame(const Example& e) const {
+        const bool planar = GetParam().layout == LumaLayout::kPlanar;
+        const Frame frame = planar ? MakePlanarFrame(e.row_size / 2, e.height, e.pitch / 2 + 1,
+                                                     [&](int y, int i) { return e.luma(y, 2 * i); })
+                                   : MakeFrame(e.row_size, e.height, e.pitch, e.luma);
+        int scores[10];
+        for (int& s : scores) s = -7;
+        GetParam().function(scores, frame.Top(), frame.Top(), frame.row_size, frame.height, frame.pitch, e.threshold);
+        return e.exchanged ? Scores{scores[3], scores[0]} : Scores{scores[0], scores[3]};
+    }
+};
+
+TEST_P(WeaveCombFusedExamples, WorkedExamplesAndListedValues) {
+    for (const Example& e : Examples()) {
+        SCOPED_TRACE(e.name);
+        EXPECT_EQ(RunFrame(e), e.expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, WeaveCombFusedExamples, ::testing::ValuesIn(FusedLevels()),
                          [](const auto& info) { return info.param.name; });
 
 }  // namespace

@@ -1,7 +1,8 @@
-// The fused pass of every level, called directly, against five
-// WeaveCombReference calls: identical ten scores on random and structured
-// frames at every threshold, row size, height and pitch that matters, and no
-// byte read that the five calls do not read.
+// The fused pass of every level and layout, called directly, against five
+// WeaveCombReference calls on YUY2 frames of the same luma: identical ten
+// scores on random and structured pictures at every threshold, row size,
+// height and pitch that matters, and no byte read that the reference of the
+// layout does not read.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
@@ -9,6 +10,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/weave_comb.h"
@@ -19,42 +21,74 @@
 #include "tests/analysis/test_frames.h"
 
 #if defined(__i386__) || defined(__x86_64__)
-void WeaveCombFusedAvx512bwEmulated(int* scores, const uint8_t* current, const uint8_t* next, int row_size, int height,
-                                    int pitch, int threshold);
+#include "analysis/weave_comb_fused_kernels.h"
+extern const FusedPasses kFusedPassesAvx512bwEmulated;
 #endif
 
 namespace vantrice_test {
 namespace {
 
-// Thresholds 8 to 253 that change the scores of the pictures below
-// (ThresholdsOfTheTablesChangeScores checks that they do).
-const int kThresholds[] = {-1000, -1, 0, 1, 2, 3, 7, 8, 20, 60, 120, 200, 223, 254, 255, 1000};
-const int kMiddleThresholds[] = {8, 20, 60, 120, 200, 223};
+// Out of range; the small ones, where rounding matters; the signed-byte edge
+// (127/128); and values across 8..253 on both sides of where the pictures
+// below change their scores (ThresholdsOfTheTablesChangeScores checks that
+// each of those does).
+const int kThresholds[] = {-1000, -1, 0, 1, 2, 3, 7, 8, 31, 32, 64, 100, 127, 128, 159,
+                           191, 218, 222, 223, 250, 252, 253, 254, 255, 1000};
 // For the largest frames, whose reference calls take longest.
 const int kFewThresholds[] = {-1, 0, 3, 120, 254};
 
-enum class Picture { kRandom, kHighContrast, kAlternatingLines, kNearThreshold, kRampWithNoise };
-const Picture kPictures[] = {Picture::kRandom, Picture::kHighContrast, Picture::kAlternatingLines,
-                             Picture::kNearThreshold, Picture::kRampWithNoise};
+enum class Picture { kRandom, kHighContrast, kAlternatingLines, kNearThreshold, kRampWithNoise, kNearFullContrast };
+const Picture kPictures[] = {Picture::kRandom,        Picture::kHighContrast,  Picture::kAlternatingLines,
+                             Picture::kNearThreshold, Picture::kRampWithNoise, Picture::kNearFullContrast};
 
-// Luma of frame line y at byte x; every other byte of the frame is junk.
-int PictureLuma(Picture picture, std::mt19937& rng, int y, int x) {
+// Luma of frame line y at position i (the YUY2 byte 2i).
+int PictureLuma(Picture picture, std::mt19937& rng, int y, int i) {
     switch (picture) {
         case Picture::kRandom: return static_cast<int>(rng() % 256);
         case Picture::kHighContrast: return rng() % 2 ? 255 : 0;
         case Picture::kAlternatingLines: return (y % 2 ? 235 : 16) + static_cast<int>(rng() % 5) - 2;
         // Small steps: differences on and around the rounding and threshold
         // edges (8t + 3 and 8t + 4 for small t).
-        case Picture::kNearThreshold: return 100 + static_cast<int>(rng() % 7) + (x % 8 == 0 ? 3 : 0);
-        case Picture::kRampWithNoise: return (y * 5 + x / 2 + static_cast<int>(rng() % 9)) % 256;
+        case Picture::kNearThreshold: return 100 + static_cast<int>(rng() % 7) + (i % 4 == 0 ? 3 : 0);
+        case Picture::kRampWithNoise: return (y * 5 + i + static_cast<int>(rng() % 9)) % 256;
+        // Reduced differences of 251 to 255, the top of the byte range:
+        // scores that change at the thresholds just below 254.
+        case Picture::kNearFullContrast: return static_cast<int>(y % 2 ? 255 - rng() % 4 : rng() % 4);
     }
     return 0;
 }
 
-Frame MakePicture(Picture picture, int row_size, int height, int pitch, uint32_t seed) {
+// The luma of one frame: `positions` samples on each of `height` lines.
+struct Luma {
+    int positions = 0;
+    std::vector<uint8_t> samples;
+    int operator()(int y, int i) const { return samples[static_cast<size_t>(y) * positions + i]; }
+};
+
+Luma MakeLuma(Picture picture, int positions, int height, uint32_t seed) {
+    Luma luma{positions, std::vector<uint8_t>(static_cast<size_t>(positions) * (height > 0 ? height : 0))};
     std::mt19937 rng(seed);
+    for (int y = 0; y < height; ++y)
+        for (int i = 0; i < positions; ++i)
+            luma.samples[static_cast<size_t>(y) * positions + i] = static_cast<uint8_t>(PictureLuma(picture, rng, y, i));
+    return luma;
+}
+
+// The positions of a line: `row` is the passes' row argument, bytes for
+// YUY2 (the even offsets below it) and samples for planar luma.
+int Positions(LumaLayout layout, int row) {
+    if (row <= 0) return 0;
+    return layout == LumaLayout::kPlanar ? row : (row + 1) / 2;
+}
+
+// The YUY2 row size whose scores a line of the layout must give.
+int Yuy2RowSize(LumaLayout layout, int row) { return layout == LumaLayout::kPlanar ? 2 * row : row; }
+
+// A frame of the luma in the layout, with junk chroma and padding.
+Frame FrameOf(LumaLayout layout, const Luma& luma, int row, int height, int pitch, uint32_t junk_seed) {
+    if (layout == LumaLayout::kPlanar) return MakePlanarFrame(row, height, pitch, luma, junk_seed);
     return MakeFrame(
-        row_size, height, pitch, [&](int y, int x) { return PictureLuma(picture, rng, y, x); }, seed + 1);
+        row, height, pitch, [&](int y, int x) { return luma(y, x / 2); }, junk_seed);
 }
 
 // The ten columns as the five calls give them, written out apart from the
@@ -68,8 +102,8 @@ const Weave kColumnWeaves[10] = {
     {kNbottom, kCtop}, {kCtop, kNtop},    {kNbottom, kCbottom}, {kCbottom, kNbottom}, {kNtop, kCtop},
 };
 
-// The expected scores: one WeaveCombReference call per pair of fields, each
-// giving the two columns of its two weaves.
+// The expected scores: one WeaveCombReference call per pair of fields of
+// two YUY2 frames, each giving the two columns of its two weaves.
 void FiveReferenceCalls(int (&scores)[10], const uint8_t* current, const uint8_t* next, int row_size, int height,
                         int pitch, int threshold) {
     const uint8_t* fields[4] = {current, current + pitch, next, next + pitch};
@@ -85,18 +119,74 @@ void FiveReferenceCalls(int (&scores)[10], const uint8_t* current, const uint8_t
     }
 }
 
-template <size_t N>
-void ExpectSameAsFiveCalls(const FusedLevel& level, const uint8_t* current, const uint8_t* next, int row_size,
-                           int height, int pitch, const int (&thresholds)[N]) {
-    for (int threshold : thresholds) {
-        int expected[10], scores[10];
-        FiveReferenceCalls(expected, current, next, row_size, height, pitch, threshold);
-        for (int& s : scores) s = -7;
-        level.function(scores, current, next, row_size, height, pitch, threshold);
-        for (int c = 0; c < 10; ++c)
-            ASSERT_EQ(scores[c], expected[c]) << level.name << " column " << c << ", row " << row_size << " height "
-                                              << height << " pitch " << pitch << " threshold " << threshold;
+// Frames n and n+1 of two lumas: their YUY2 frames, which give the expected
+// scores, and the frames the pass under test reads at `pitch` (the same
+// ones for YUY2).
+class FramePair {
+public:
+    FramePair(LumaLayout layout, const Luma& current, const Luma& next, int row, int height, int pitch, uint32_t seed)
+        : FramePair(layout, current, next, row, height, pitch, seed, true) {}
+
+    // Only the YUY2 frames of the expected scores, at a pitch of their own:
+    // for a pass that reads frames held elsewhere.
+    static FramePair ExpectedOnly(LumaLayout layout, const Luma& current, const Luma& next, int row, int height,
+                                  uint32_t seed) {
+        return FramePair(layout, current, next, row, height, 0, seed, false);
     }
+
+    const Frame& current() const { return layout_ == LumaLayout::kPlanar ? planar_current_ : yuy2_current_; }
+    const Frame& next() const { return layout_ == LumaLayout::kPlanar ? planar_next_ : yuy2_next_; }
+
+    void Expected(int (&scores)[10], int threshold) const {
+        FiveReferenceCalls(scores, yuy2_current_.Top(), yuy2_next_.Top(), yuy2_current_.row_size, yuy2_current_.height,
+                           yuy2_current_.pitch, threshold);
+    }
+
+private:
+    FramePair(LumaLayout layout, const Luma& current, const Luma& next, int row, int height, int pitch, uint32_t seed,
+              bool under_test)
+        : layout_(layout) {
+        const int yuy2_row = Yuy2RowSize(layout, row);
+        // The pass reads YUY2 frames at its own pitch; the others need only hold the luma.
+        const int yuy2_pitch = under_test && layout == LumaLayout::kYuy2 ? pitch : (yuy2_row > 0 ? yuy2_row : 0) + 3;
+        yuy2_current_ = FrameOf(LumaLayout::kYuy2, current, yuy2_row, height, yuy2_pitch, seed);
+        yuy2_next_ = FrameOf(LumaLayout::kYuy2, next, yuy2_row, height, yuy2_pitch, seed + 1);
+        if (under_test && layout == LumaLayout::kPlanar) {
+            planar_current_ = FrameOf(layout, current, row, height, pitch, seed + 2);
+            planar_next_ = FrameOf(layout, next, row, height, pitch, seed + 3);
+        }
+    }
+
+    LumaLayout layout_;
+    Frame yuy2_current_, yuy2_next_, planar_current_, planar_next_;
+};
+
+// The pass on frames at `current` and `next` (in its layout) against the
+// five calls on `expected`'s YUY2 frames, at each threshold.
+template <size_t N>
+void ExpectSameAsFiveCalls(const FusedLevel& level, const FramePair& expected, const uint8_t* current,
+                           const uint8_t* next, int row, int height, int pitch, const int (&thresholds)[N]) {
+    for (int threshold : thresholds) {
+        int want[10], scores[10];
+        expected.Expected(want, threshold);
+        for (int& s : scores) s = -7;
+        level.function(scores, current, next, row, height, pitch, threshold);
+        for (int c = 0; c < 10; ++c)
+            ASSERT_EQ(scores[c], want[c]) << level.name << " column " << c << ", row " << row << " height " << height
+                                          << " pitch " << pitch << " threshold " << threshold;
+    }
+}
+
+template <size_t N>
+void ExpectSameAsFiveCalls(const FusedLevel& level, const FramePair& frames, int row, int height, int pitch,
+                           const int (&thresholds)[N]) {
+    ExpectSameAsFiveCalls(level, frames, frames.current().Top(), frames.next().Top(), row, height, pitch, thresholds);
+}
+
+FramePair MakePictures(LumaLayout layout, Picture picture, int row, int height, int pitch, uint32_t seed) {
+    const int positions = Positions(layout, row);
+    return FramePair(layout, MakeLuma(picture, positions, height, seed), MakeLuma(picture, positions, height, seed + 1),
+                     row, height, pitch, seed + 2);
 }
 
 class WeaveCombFusedLevels : public ::testing::TestWithParam<FusedLevel> {
@@ -106,73 +196,81 @@ protected:
         // a level must not lose that level's tests.
         if (!CompilerSaysCpuHas(GetParam().level)) GTEST_SKIP() << "this CPU lacks " << GetParam().name;
     }
+    LumaLayout layout() const { return GetParam().layout; }
 };
 
 TEST_P(WeaveCombFusedLevels, EveryRowSizeAndHeightUpTo200By40) {
     uint32_t seed = 1;
-    for (int row_size = 0; row_size <= 200; ++row_size)
+    for (int row = 0; row <= 200; ++row)
         for (int height = 0; height <= 40; ++height) {
             const Picture picture = kPictures[seed % std::size(kPictures)];
             // Pitch equal to the row, and wider by an odd amount.
-            for (int pitch : {row_size, row_size + 1 + static_cast<int>(seed % 37)}) {
-                const Frame c = MakePicture(picture, row_size, height, pitch, ++seed);
-                const Frame n = MakePicture(picture, row_size, height, pitch, ++seed);
-                ASSERT_NO_FATAL_FAILURE(
-                    ExpectSameAsFiveCalls(GetParam(), c.Top(), n.Top(), row_size, height, pitch, kThresholds));
+            for (int pitch : {row, row + 1 + static_cast<int>(seed % 37)}) {
+                seed += 4;
+                const FramePair frames = MakePictures(layout(), picture, row, height, pitch, seed);
+                ASSERT_NO_FATAL_FAILURE(ExpectSameAsFiveCalls(GetParam(), frames, row, height, pitch, kThresholds));
             }
         }
 }
 
 TEST_P(WeaveCombFusedLevels, EveryPictureKindOnVideoRows) {
+    // YUY2 rows of 720 and 1920 pixels and one byte more; planar rows of as
+    // many samples and one more.
+    const int rows[] = {1440, 1441, 3840, 7680};
     for (Picture picture : kPictures)
-        for (int row_size : {1440, 1441, 3840, 7680})
+        for (int yuy2_row : rows)
             for (int height : {480, 481}) {
                 SCOPED_TRACE(testing::Message() << "picture " << static_cast<int>(picture));
-                const int pitch = (row_size + 63) / 64 * 64;
-                const Frame c = MakePicture(picture, row_size, height, pitch, 100 + row_size + height);
-                const Frame n = MakePicture(picture, row_size, height, pitch, 200 + row_size + height);
+                const int row = layout() == LumaLayout::kPlanar ? yuy2_row / 2 + yuy2_row % 2 : yuy2_row;
+                const int pitch = (row + 63) / 64 * 64;
+                const uint32_t seed = 100 + row + height;
+                const FramePair frames = MakePictures(layout(), picture, row, height, pitch, seed);
                 // Every threshold where the reference calls take least time.
-                if (row_size < 3840) {
-                    ASSERT_NO_FATAL_FAILURE(
-                        ExpectSameAsFiveCalls(GetParam(), c.Top(), n.Top(), row_size, height, pitch, kThresholds));
+                if (yuy2_row < 3840) {
+                    ASSERT_NO_FATAL_FAILURE(ExpectSameAsFiveCalls(GetParam(), frames, row, height, pitch, kThresholds));
                     // A repeated frame, as pulldown gives: the cross-frame weaves equal the frame's own.
-                    ASSERT_NO_FATAL_FAILURE(
-                        ExpectSameAsFiveCalls(GetParam(), c.Top(), c.Top(), row_size, height, pitch, kFewThresholds));
+                    const Luma luma = MakeLuma(picture, Positions(layout(), row), height, seed);
+                    const FramePair repeated(layout(), luma, luma, row, height, pitch, seed);
+                    ASSERT_NO_FATAL_FAILURE(ExpectSameAsFiveCalls(GetParam(), repeated, repeated.current().Top(),
+                                                                  repeated.current().Top(), row, height, pitch,
+                                                                  kFewThresholds));
                 } else {
                     ASSERT_NO_FATAL_FAILURE(
-                        ExpectSameAsFiveCalls(GetParam(), c.Top(), n.Top(), row_size, height, pitch, kFewThresholds));
+                        ExpectSameAsFiveCalls(GetParam(), frames, row, height, pitch, kFewThresholds));
                 }
             }
 }
 
 TEST_P(WeaveCombFusedLevels, FullHdAndUhdFrames) {
-    for (auto [row_size, height] : {std::pair{3840, 1080}, {7680, 2160}, {1440, 2160}})
-        for (int pitch : {row_size, row_size + 64}) {
-            const Frame c = MakePicture(Picture::kRampWithNoise, row_size, height, pitch, 7);
-            const Frame n = MakePicture(Picture::kRandom, row_size, height, pitch, 8);
-            ASSERT_NO_FATAL_FAILURE(
-                ExpectSameAsFiveCalls(GetParam(), c.Top(), n.Top(), row_size, height, pitch, kFewThresholds));
+    for (auto [yuy2_row, height] : {std::pair{3840, 1080}, {7680, 2160}, {1440, 2160}}) {
+        const int row = layout() == LumaLayout::kPlanar ? yuy2_row / 2 : yuy2_row;
+        for (int pitch : {row, row + 64}) {
+            const int positions = Positions(layout(), row);
+            const FramePair frames(layout(), MakeLuma(Picture::kRampWithNoise, positions, height, 7),
+                                   MakeLuma(Picture::kRandom, positions, height, 8), row, height, pitch, 9);
+            ASSERT_NO_FATAL_FAILURE(ExpectSameAsFiveCalls(GetParam(), frames, row, height, pitch, kFewThresholds));
         }
+    }
 }
 
-// A frame holding only the bytes the five calls may read (frame lines 4 to
-// 2 x last + 1, the last read byte of each), fenced by unreadable pages:
-// after its last read byte, before its first, or around every read line
-// (pitch two pages, each line on the first of them). The bytes around the
-// luma hold junk.
+// A frame of the layout holding only the bytes its reference may read (frame
+// lines 4 to 2 x last + 1, up to the last read byte of each), fenced by
+// unreadable pages: after its last read byte, before its first, or around
+// every read line (pitch two pages, each line on the first of them). The
+// bytes around the luma hold junk.
 class GuardedFrame {
 public:
-    GuardedFrame(int row_size, int height, int pitch, Fence fence, Picture picture, uint32_t seed) {
+    GuardedFrame(LumaLayout layout, const Luma& luma, int row, int height, int pitch, Fence fence, uint32_t seed) {
         const int last = LastReadLine(height);
         const size_t page = PageSize();
-        if (last < 2 || row_size <= 0) {
+        if (last < 2 || row <= 0) {
             block_ = std::make_unique<GuardedBlock>(0, true);
             frame_ = block_->Unreadable();
             return;
         }
         const int first_line = 4, last_line = 2 * last + 1;
-        const size_t line_bytes = static_cast<size_t>(LastReadByte(row_size)) + 1;
-        std::mt19937 rng(seed);
+        const bool planar = layout == LumaLayout::kPlanar;
+        const size_t line_bytes = planar ? static_cast<size_t>(row) : static_cast<size_t>(LastReadByte(row)) + 1;
         uint8_t* line4 = nullptr;
         if (FencesEachLine(fence)) {
             if (static_cast<size_t>(pitch) != 2 * page || line_bytes > page) throw std::invalid_argument("pitch");
@@ -192,10 +290,10 @@ public:
             for (size_t i = 0; i < size; ++i) block_->data()[i] = static_cast<uint8_t>(i * 167 + seed);
             line4 = block_->data();
         }
+        const size_t step = planar ? 1 : 2;
         for (int y = first_line; y <= last_line; ++y)
-            for (size_t x = 0; x < line_bytes; x += 2)
-                line4[static_cast<size_t>(y - first_line) * pitch + x] =
-                    static_cast<uint8_t>(PictureLuma(picture, rng, y, static_cast<int>(x)));
+            for (size_t x = 0; x < line_bytes; x += step)
+                line4[static_cast<size_t>(y - first_line) * pitch + x] = static_cast<uint8_t>(luma(y, x / step));
         frame_ = reinterpret_cast<const uint8_t*>(reinterpret_cast<uintptr_t>(line4) -
                                                   static_cast<uintptr_t>(first_line) * pitch);
     }
@@ -214,58 +312,87 @@ private:
     const uint8_t* frame_ = nullptr;
 };
 
-TEST_P(WeaveCombFusedLevels, ReadsNoByteTheFiveCallsDoNotRead) {
+TEST_P(WeaveCombFusedLevels, ReadsNoByteTheReferenceDoesNotRead) {
     // Both kinds of walk (counting every reduced difference, or only those
     // above the threshold) read the same bytes.
     const int thresholds[] = {0, 3};
-    std::vector<int> row_sizes;
-    for (int r = 1; r <= 200; ++r) row_sizes.push_back(r);
-    for (int r : {255, 256, 257, 1439, 1440, 3840}) row_sizes.push_back(r);
+    std::vector<int> rows;
+    for (int r = 1; r <= 200; ++r) rows.push_back(r);
+    for (int r : {255, 256, 257, 1439, 1440, 3840}) rows.push_back(r);
     uint32_t seed = 1;
     for (Fence fence : {Fence::kAfterLastByte, Fence::kBeforeFirstByte, Fence::kAfterEachLine, Fence::kBeforeEachLine})
-        for (int row_size : row_sizes)
+        for (int row : rows)
             for (int height : {0, 14, 15, 16, 17, 18, 19, 24, 41, 480}) {
-                if (height == 480 && row_size % 16 != 0 && row_size % 16 != 15) continue;
-                const int pitch = FencesEachLine(fence) ? 2 * static_cast<int>(PageSize())
-                                                        : row_size + static_cast<int>(seed % 3) * 7;
-                ++seed;
+                if (height == 480 && row % 16 != 0 && row % 16 != 15) continue;
+                const int pitch =
+                    FencesEachLine(fence) ? 2 * static_cast<int>(PageSize()) : row + static_cast<int>(seed % 3) * 7;
+                seed += 3;
                 const Picture picture = kPictures[seed % std::size(kPictures)];
-                const GuardedFrame c(row_size, height, pitch, fence, picture, seed);
-                const GuardedFrame n(row_size, height, pitch, fence, picture, seed + 1000);
+                const Luma current = MakeLuma(picture, Positions(layout(), row), height, seed);
+                const Luma next = MakeLuma(picture, Positions(layout(), row), height, seed + 1);
+                const FramePair expected = FramePair::ExpectedOnly(layout(), current, next, row, height, seed);
+                const GuardedFrame c(layout(), current, row, height, pitch, fence, seed);
+                const GuardedFrame n(layout(), next, row, height, pitch, fence, seed + 1000);
                 SCOPED_TRACE(testing::Message() << "fence " << static_cast<int>(fence));
                 ASSERT_NO_FATAL_FAILURE(
-                    ExpectSameAsFiveCalls(GetParam(), c.frame(), n.frame(), row_size, height, pitch, thresholds));
+                    ExpectSameAsFiveCalls(GetParam(), expected, c.frame(), n.frame(), row, height, pitch, thresholds));
             }
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, WeaveCombFusedLevels, ::testing::ValuesIn(FusedLevels()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return info.param.name; });
 
 #if defined(__i386__) || defined(__x86_64__)
-// The AVX-512BW pass's own source built on SIMDe's portable intrinsics
-// (tests/analysis/emulated_avx512): it runs on every CPU, those without
+// The AVX-512BW passes' own source built on SIMDe's portable intrinsics
+// (tests/analysis/emulated_avx512): they run on every CPU, those without
 // AVX-512 too.
-INSTANTIATE_TEST_SUITE_P(Emulated, WeaveCombFusedLevels,
-                         ::testing::Values(FusedLevel{"avx512bw", WeaveCombLevel::kPlain,
-                                                      &WeaveCombFusedAvx512bwEmulated}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Emulated, WeaveCombFusedLevels,
+    ::testing::Values(
+        FusedLevel{"avx512bw_yuy2", WeaveCombLevel::kPlain, LumaLayout::kYuy2, kFusedPassesAvx512bwEmulated.yuy2},
+        FusedLevel{"avx512bw_planar", WeaveCombLevel::kPlain, LumaLayout::kPlanar,
+                   kFusedPassesAvx512bwEmulated.planar}),
+    [](const auto& info) { return info.param.name; });
 #endif
 
-// The middle thresholds of the tables are worth their time only where they
-// decide something: on the pictures above each drops some reduced difference
-// that the next lower one counts.
+// The middle thresholds of the table are worth their time only where they
+// decide something: on the pictures above each is next to a change of some
+// picture's scores, so that a pass that compares wrongly there gives other
+// numbers.
 TEST(WeaveCombFusedTables, ThresholdsOfTheTablesChangeScores) {
-    for (int threshold : kMiddleThresholds) {
+    auto scores = [](Picture picture, int threshold) {
+        const FramePair frames = MakePictures(LumaLayout::kYuy2, picture, 720, 64, 720, 5);
+        std::vector<int> all(10);
+        int ten[10];
+        frames.Expected(ten, threshold);
+        all.assign(ten, ten + 10);
+        return all;
+    };
+    for (int threshold : kThresholds) {
+        if (threshold < 8 || threshold > 253) continue;
         bool changes = false;
         for (Picture picture : kPictures) {
-            const Frame c = MakePicture(picture, 1440, 480, 1472, 11), n = MakePicture(picture, 1440, 480, 1472, 12);
-            int at[10], below[10];
-            FiveReferenceCalls(at, c.Top(), n.Top(), 1440, 480, 1472, threshold);
-            FiveReferenceCalls(below, c.Top(), n.Top(), 1440, 480, 1472, threshold - 1);
-            for (int col = 0; col < 10; ++col) changes |= at[col] != below[col];
+            const std::vector<int> at = scores(picture, threshold);
+            changes = changes || at != scores(picture, threshold - 1) || at != scores(picture, threshold + 1);
         }
-        EXPECT_TRUE(changes) << "threshold " << threshold;
+        EXPECT_TRUE(changes) << "no picture's scores change at threshold " << threshold;
     }
+}
+
+// The planar reference against the YUY2 one on frames of the same luma: the
+// statement every planar pass is checked by above, seen once on its own.
+TEST(WeaveCombFusedTables, PlanarReferenceScoresAsTheYuy2LineOfTheSameLuma) {
+    for (int width : {1, 2, 7, 360, 361})
+        for (int height : {15, 16, 100}) {
+            const FramePair frames = MakePictures(LumaLayout::kPlanar, Picture::kRandom, width, height, width + 5, 3);
+            for (int threshold : {0, 5}) {
+                int want[10], got[10];
+                frames.Expected(want, threshold);
+                WeaveCombFusedPlanarReference(got, frames.current().Top(), frames.next().Top(), width, height,
+                                              width + 5, threshold);
+                for (int c = 0; c < 10; ++c) EXPECT_EQ(got[c], want[c]) << "width " << width << " column " << c;
+            }
+        }
 }
 
 }  // namespace

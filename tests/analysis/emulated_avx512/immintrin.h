@@ -1,6 +1,6 @@
-// Stands in for the compiler's <immintrin.h> when the AVX-512BW fused pass is
-// built for CPUs without AVX-512: SIMDe's portable versions of the same
-// intrinsics, so that the pass's own source runs and is checked here too.
+// Stands in for the compiler's <immintrin.h> when the AVX-512BW fused passes
+// are built for CPUs without AVX-512: SIMDe's portable versions of the same
+// intrinsics, so that the passes' own source runs and is checked here too.
 #pragma once
 
 #define SIMDE_ENABLE_NATIVE_ALIASES
@@ -13,18 +13,7 @@
 #undef _mm512_madd_epi16
 #define _mm512_madd_epi16(a, b) simde_mm512_madd_epi16(a, b)
 
-typedef simde__mmask64 __mmask64;
-
-// Reads only the bytes the mask selects, as the instruction does, so that
-// the fenced-frame tests see every byte the pass would read.
-inline simde__m512i _mm512_maskz_loadu_epi8(__mmask64 mask, const void* p) {
-    uint8_t bytes[64] = {};
-    for (int i = 0; i < 64; ++i)
-        if ((mask >> i) & 1) bytes[i] = static_cast<const uint8_t*>(p)[i];
-    simde__m512i v;
-    std::memcpy(&v, bytes, sizeof v);
-    return v;
-}
+typedef simde__mmask32 __mmask32;
 
 inline simde__mmask32 _mm512_cmpgt_epi16_mask(simde__m512i a, simde__m512i b) {
     int16_t x[32], y[32];
@@ -36,6 +25,12 @@ inline simde__mmask32 _mm512_cmpgt_epi16_mask(simde__m512i a, simde__m512i b) {
     return mask;
 }
 
-inline simde__m512i _mm512_maskz_mulhrs_epi16(simde__mmask32 mask, simde__m512i a, simde__m512i b) {
-    return simde_mm512_maskz_mov_epi16(mask, simde_mm512_mulhrs_epi16(a, b));
+inline simde__m512i _mm512_cvtepu8_epi16(simde__m256i a) {
+    uint8_t bytes[32];
+    std::memcpy(bytes, &a, sizeof bytes);
+    int16_t lanes[32];
+    for (int i = 0; i < 32; ++i) lanes[i] = bytes[i];
+    simde__m512i v;
+    std::memcpy(&v, lanes, sizeof v);
+    return v;
 }

@@ -1,0 +1,19 @@
+// The NEON vector of AArch64: 8 positions in 16 bytes.
+#pragma once
+
+#include <arm_neon.h>
+
+#include "analysis/vector_lanes.h"
+
+namespace {
+
+struct NeonVector : Lanes16<16> {
+    static VANTRICE_INLINE Vec Abs(Vec x) { return Vec(vabsq_s16(int16x8_t(x))); }
+    // srshr rounds as the reduction does.
+    static VANTRICE_INLINE Vec RoundingShiftRight3(Vec x) { return Vec(vrshrq_n_s16(int16x8_t(x), 3)); }
+    static constexpr bool kThresholdOnMagnitude = false;
+    static VANTRICE_INLINE int SumLanes(Vec x) { return vaddlvq_s16(int16x8_t(x)); }
+    static VANTRICE_INLINE Vec Widened(const uint8_t* p) { return Vec(vreinterpretq_s16_u16(vmovl_u8(vld1_u8(p)))); }
+};
+
+}  // namespace
