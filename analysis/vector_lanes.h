@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <utility>
 
 #define VANTRICE_INLINE inline __attribute__((always_inline))
 
@@ -44,16 +43,17 @@ struct Lanes16 {
     static VANTRICE_INLINE Vec ZeroUnless(Mask keep, Vec v) { return v & keep; }
 
     // The lanes from `first` up.
-    static VANTRICE_INLINE Mask LanesFrom(int first) { return Index(std::make_integer_sequence<int, kLanes>()) >= static_cast<int16_t>(first); }
+    static VANTRICE_INLINE Mask LanesFrom(int first) {
+        int16_t index[kLanes];
+        for (int i = 0; i < kLanes; ++i) index[i] = static_cast<int16_t>(i);
+        Vec lanes;
+        std::memcpy(&lanes, index, sizeof lanes);
+        return lanes >= static_cast<int16_t>(first);
+    }
 
 protected:
     typedef uint16_t UnsignedVec __attribute__((vector_size(kBytes)));
     typedef int32_t Int32Vec __attribute__((vector_size(kBytes)));
-
-    template <int... kIndex>
-    static VANTRICE_INLINE Vec Index(std::integer_sequence<int, kIndex...>) {
-        return Vec{static_cast<int16_t>(kIndex)...};
-    }
 
     static VANTRICE_INLINE int SumInt32Lanes(Int32Vec v) {
         int32_t lanes[kBytes / 4];

@@ -34,39 +34,28 @@ namespace {
 
 // Where a layout keeps a line's luma, and what its scores are divided by.
 template <LumaLayout kLayout>
-struct LumaBytes;
+struct LumaBytes {
+    static constexpr bool kPlanar = kLayout == LumaLayout::kPlanar;
+    static constexpr int kStep = kPlanar ? 1 : 2;  // from one position's luma byte to the next
+    static constexpr WeaveCombFusedFunction kReference =
+        kPlanar ? &WeaveCombFusedPlanarReference : &WeaveCombFusedReference;
 
-template <>
-struct LumaBytes<LumaLayout::kYuy2> {
-    static constexpr int kStep = 2;  // from one position's luma byte to the next
-    static int LastByte(int row_size) { return (row_size - 1) & ~1; }
-    static int ScoredRowSize(int row_size) { return row_size; }
-    static constexpr WeaveCombFusedFunction kReference = &WeaveCombFusedReference;
-    // A full column starts at the even offset of its first luma; the tail
-    // column one byte before it, so that it ends on the row's last luma.
-    template <class V>
-    static VANTRICE_INLINE typename V::Vec Column(const uint8_t* p) {
-        return V::LowBytes(p);
-    }
-    template <class V>
-    static VANTRICE_INLINE typename V::Vec Tail(const uint8_t* p) {
-        return V::HighBytes(p);
-    }
-};
+    // The last byte read of a line: row is the pass's row_size (width for planar).
+    static int LastByte(int row) { return kPlanar ? row - 1 : (row - 1) & ~1; }
+    // Planar lines score as the YUY2 line of the same luma.
+    static int ScoredRowSize(int row) { return kPlanar ? 2 * row : row; }
 
-template <>
-struct LumaBytes<LumaLayout::kPlanar> {
-    static constexpr int kStep = 1;
-    static int LastByte(int width) { return width - 1; }
-    static int ScoredRowSize(int width) { return 2 * width; }  // the YUY2 line of the same luma
-    static constexpr WeaveCombFusedFunction kReference = &WeaveCombFusedPlanarReference;
-    template <class V>
-    static VANTRICE_INLINE typename V::Vec Column(const uint8_t* p) {
-        return V::Widened(p);
-    }
-    template <class V>
-    static VANTRICE_INLINE typename V::Vec Tail(const uint8_t* p) {
-        return V::Widened(p);
+    // The luma of kLanes positions from p. A full YUY2 column starts at the
+    // even offset of its first luma; the tail column one byte before it, so
+    // that it ends on the row's last luma.
+    template <class V, bool kTail>
+    static VANTRICE_INLINE typename V::Vec Load(const uint8_t* p) {
+        if constexpr (kPlanar)
+            return V::Widened(p);
+        else if constexpr (kTail)
+            return V::HighBytes(p);
+        else
+            return V::LowBytes(p);
     }
 };
 
@@ -227,10 +216,7 @@ private:
 
     template <bool kTail>
     static VANTRICE_INLINE Vec Load(const uint8_t* p) {
-        if constexpr (kTail)
-            return Bytes::template Tail<V>(p);
-        else
-            return Bytes::template Column<V>(p);
+        return Bytes::template Load<V, kTail>(p);
     }
 
     // Adds each 16-bit sum's lanes to its 64-bit total.

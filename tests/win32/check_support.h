@@ -1,5 +1,6 @@
-// What the Win32 kernel checks share: a case name for fault reports, calls
-// made with the stack at a chosen misalignment, and random frames. They are
+// What the Win32 checks of the fused passes share: a case name for fault
+// reports, calls made with the stack at a chosen misalignment, the
+// comparison with the reference of a layout, and random frames. They are
 // built with the plugin's ABI, which has no C++ library: a small generator
 // and an owned byte buffer stand in for <random> and <vector>.
 #pragma once
@@ -10,6 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+
+#include "analysis/weave_comb_dispatch.h"
+#include "analysis/weave_comb_fused.h"
 
 class Random {
 public:
@@ -74,11 +78,49 @@ __attribute__((noinline)) inline void CallWithStackSkew(const void* function, co
         : "ebx", "memory", "cc", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7");
 }
 
-// A frame with random luma, junk chroma and junk padding.
-inline Bytes RandomFrame(int pitch, int height, Random& random, int luma_range) {
+// A frame with random luma in a range around 128 and junk padding: YUY2
+// with junk chroma, or planar luma in every byte.
+inline Bytes RandomFrame(int pitch, int height, Random& random, int luma_range, LumaLayout layout) {
     Bytes frame(static_cast<size_t>(pitch) * height + 64);
     const int luma_low = 128 - luma_range / 2, luma_high = 127 + (luma_range + 1) / 2;
+    const bool planar = layout == LumaLayout::kPlanar;
     for (size_t i = 0; i < frame.size(); ++i)
-        frame[i] = static_cast<uint8_t>(i % 2 ? random.Between(0, 255) : random.Between(luma_low, luma_high));
+        frame[i] = static_cast<uint8_t>(i % 2 && !planar ? random.Between(0, 255) : random.Between(luma_low, luma_high));
     return frame;
+}
+
+inline const char* LayoutName(LumaLayout layout) { return layout == LumaLayout::kPlanar ? "planar" : "yuy2"; }
+
+// One call of a fused pass: the pass and its seven 4-byte arguments.
+struct FusedCall {
+    WeaveCombFusedFunction function;
+    int* scores;
+    const uint8_t* current;
+    const uint8_t* next;
+    int row_size;
+    int height;
+    int pitch;
+    int threshold;
+};
+
+static_assert(sizeof(FusedCall) == 32, "the pass and its seven 4-byte arguments");
+
+// Calls the pass with the stack at the given skew and compares its scores
+// with those of the layout's reference; a mismatch is printed and counted.
+inline void CompareWithReference(const char* level, LumaLayout layout, FusedCall call, unsigned skew) {
+    int want[10], got[10];
+    WeaveCombFusedOf(layout, WeaveCombLevel::kPlain)(want, call.current, call.next, call.row_size, call.height,
+                                                     call.pitch, call.threshold);
+    for (int& s : got) s = -7;
+    call.scores = got;
+    CallWithStackSkew(reinterpret_cast<const void*>(call.function), reinterpret_cast<const uint32_t*>(&call.scores), 7,
+                      skew);
+    for (int c = 0; c < 10; ++c)
+        if (got[c] != want[c]) {
+            ++failures;
+            std::printf("FAILED: %s %s row_size %d height %d pitch %d threshold %d skew %u column %d: %d, reference %d\n",
+                        level, LayoutName(layout), call.row_size, call.height, call.pitch, call.threshold, skew, c,
+                        got[c], want[c]);
+            return;
+        }
 }

@@ -1,14 +1,17 @@
-// Every WeaveComb kernel level of the 32-bit build against the reference,
-// under Wine: random fields of awkward sizes with junk chroma and padding,
-// fields fenced by inaccessible pages, and calls made with the stack at every
-// 4-byte misalignment a 32-bit Windows caller may leave (a vector spilled to
-// an aligned stack slot faults when the kernel does not realign).
+// Every fused pass level of the 32-bit build against the reference of its
+// layout, under Wine: the detection against the levels the caller names,
+// each forced level installing its own passes, frames fenced by
+// inaccessible pages (no byte read that the reference does not read), and
+// the extremes of the scores, with the stack misaligned as a 32-bit Windows
+// caller may leave it. (fused_levels_check.exe adds random frames at every
+// stack skew.)
 //
 //   kernel_levels_check.exe LEVELS
 //
 // LEVELS: the levels this CPU has by a source other than the dispatcher's
 // detection, comma-separated (e.g. "plain,sse2,avx2" from /proc/cpuinfo).
-// Each must be detected, and each is checked by calling its kernel directly.
+// Each must be detected, and each is checked by calling its passes directly,
+// through its own table.
 //
 // Plain program, no test framework: prints every failed check, exits 1 if any.
 #include <windows.h>
@@ -19,111 +22,48 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "analysis/weave_comb.h"
 #include "analysis/weave_comb_dispatch.h"
-#include "analysis/weave_comb_kernels.h"
+#include "analysis/weave_comb_fused.h"
+#include "analysis/weave_comb_fused_kernels.h"
 #include "tests/win32/check_support.h"
 
 namespace {
 
-WeaveCombKernel current_kernel = &WeaveCombReference;  // the level's kernel under check
+constexpr LumaLayout kLayouts[] = {LumaLayout::kYuy2, LumaLayout::kPlanar};
 
-struct Call {
-    int* score_ab;
-    int* score_ba;
-    const uint8_t* field_a;
-    const uint8_t* field_b;
-    int row_size;
-    int height;
-    int pitch;
-    int threshold;
-};
-
-// Calls the kernel under check with the stack at the given skew.
-void CallWithSkew(const Call& call, unsigned skew) {
-    CallWithStackSkew(reinterpret_cast<const void*>(current_kernel), reinterpret_cast<const uint32_t*>(&call), 8, skew);
-}
-
-static_assert(sizeof(Call) == 32, "eight 4-byte arguments");
-
-void Compare(const char* level, const Call& call, unsigned skew) {
-    int want_ab = -1, want_ba = -1;
-    WeaveCombReference(want_ab, want_ba, call.field_a, call.field_b, call.row_size, call.height, call.pitch,
-                       call.threshold);
-    int got_ab = -7, got_ba = -7;
-    Call mine = call;
-    mine.score_ab = &got_ab;
-    mine.score_ba = &got_ba;
-    CallWithSkew(mine, skew);
-    if (got_ab != want_ab || got_ba != want_ba) {
-        ++failures;
-        std::printf("FAILED: %s row_size %d height %d pitch %d threshold %d skew %u: %d %d, reference %d %d\n", level,
-                    call.row_size, call.height, call.pitch, call.threshold, skew, got_ab, got_ba, want_ab, want_ba);
-    }
-}
-
-// Random frames over many geometries and thresholds, at a few skews.
-void CheckRandomFrames(const char* level) {
-    Random random(20261218);
-    const int row_sizes[] = {0, 1, 2, 4, 6, 14, 30, 32, 34, 62, 64, 66, 94, 126, 128, 130, 190, 254, 256, 258,
-                             716, 718, 720, 1440};
-    const int heights[] = {0, 14, 15, 16, 17, 18, 20, 31, 32, 33, 48, 242};
-    const int thresholds[] = {-1, 0, 2, 7, 31, 100, 128, 223, 253, 254, 255};
-    int count = 0;
-    for (int row_size : row_sizes) {
-        for (int height : heights) {
-            const int pitch = row_size + static_cast<int>(random() % 3) * 32 + (count % 2 ? 0 : 16);
-            Bytes frame_a = RandomFrame(pitch, height, random, count % 3 ? 255 : 24);
-            Bytes frame_b = RandomFrame(pitch, height, random, count % 3 ? 255 : 24);
-            for (int threshold : thresholds) {
-                Call call{nullptr, nullptr, frame_a.data(), frame_b.data() + pitch, row_size, height, pitch,
-                          threshold};
-                std::snprintf(current_case, sizeof current_case, "%s random row_size %d height %d threshold %d",
-                              level, row_size, height, threshold);
-                Compare(level, call, static_cast<unsigned>(count % 16) * 4);
-                ++count;
-            }
-        }
-    }
-}
-
-// Extremes: every reduced difference 255 (alternating lines) and none.
-void CheckExtremes(const char* level) {
+// Extremes: every reduced difference 255 (alternating lines) and none (a
+// frame whose two fields are equal), the frame as its own next frame too.
+void CheckExtremes(const char* level, const FusedPasses& passes) {
     const int row_size = 1440, height = 480, pitch = 1536;
-    Bytes frame(static_cast<size_t>(pitch) * height);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < pitch; ++x) frame[static_cast<size_t>(y) * pitch + x] = y % 2 ? 0 : 255;
-    for (int threshold : {0, 254, 255}) {
-        Call call{nullptr, nullptr, frame.data(), frame.data() + pitch, row_size, height, pitch, threshold};
-        std::snprintf(current_case, sizeof current_case, "%s alternating threshold %d", level, threshold);
-        Compare(level, call, 0);
-        call.field_b = frame.data() + 2 * pitch;  // two equal fields
-        Compare(level, call, 8);
+    Bytes alternating(static_cast<size_t>(pitch) * (height + 2)), flat(alternating.size());
+    for (size_t i = 0; i < alternating.size(); ++i) {
+        alternating[i] = (i / pitch) % 2 ? 0 : 255;
+        flat[i] = static_cast<uint8_t>(((i / pitch) / 2) * 7 + i % 5);  // frame lines 2j and 2j + 1 alike
     }
+    for (LumaLayout layout : kLayouts)
+        for (int threshold : {0, 254, 255}) {
+            std::snprintf(current_case, sizeof current_case, "%s %s alternating threshold %d", level,
+                          LayoutName(layout), threshold);
+            const WeaveCombFusedFunction pass = passes.Of(layout);
+            CompareWithReference(level, layout,
+                                 {pass, nullptr, alternating.data(), alternating.data(), row_size, height, pitch,
+                                  threshold},
+                                 0);
+            CompareWithReference(
+                level, layout, {pass, nullptr, flat.data(), alternating.data(), row_size, height, pitch, threshold}, 8);
+        }
 }
 
-// Every skew a 32-bit caller can leave, on one frame wide enough for the
-// widest vectors.
-void CheckEverySkew(const char* level) {
-    Random random(7);
-    const int row_size = 718, height = 36, pitch = 768;
-    Bytes a = RandomFrame(pitch, height, random, 255), b = RandomFrame(pitch, height, random, 255);
-    for (unsigned skew = 0; skew < 64; skew += 4) {
-        Call call{nullptr, nullptr, a.data(), b.data() + pitch, row_size, height, pitch, 1};
-        std::snprintf(current_case, sizeof current_case, "%s stack skew %u", level, skew);
-        Compare(level, call, skew);
-    }
-}
-
-// A field whose readable bytes are exactly those the kernel may read (field
-// lines 2 to n+4, bytes 0 to row_size - 1 of each), with an inaccessible page
-// right after the last of them or right before the first.
-class FencedField {
+// A frame whose readable bytes are exactly those the layout's passes may read
+// (frame lines 4 to 2 x last + 1, up to the last read byte of each), with an
+// inaccessible page right after the last of them or right before the first.
+class FencedFrame {
 public:
-    FencedField(int row_size, int height, int pitch, bool fence_after, Random& random) {
-        const int last_line = (height - 15) / 2 + 5;  // n + 4
-        const size_t field_pitch = 2 * static_cast<size_t>(pitch);
-        const size_t readable = (last_line - 2) * field_pitch + static_cast<size_t>(row_size);
+    FencedFrame(LumaLayout layout, int row_size, int height, int pitch, bool fence_after, Random& random) {
+        const int last = (height - 15) / 2 + 5;  // the last field line read
+        const size_t line_bytes = layout == LumaLayout::kPlanar ? static_cast<size_t>(row_size)
+                                                                : static_cast<size_t>((row_size - 1) & ~1) + 1;
+        const size_t readable = static_cast<size_t>(2 * last + 1 - 4) * pitch + line_bytes;
         SYSTEM_INFO info;
         GetSystemInfo(&info);
         page_ = info.dwPageSize;
@@ -135,11 +75,11 @@ public:
         DWORD old;
         VirtualProtect(base_, page_, PAGE_NOACCESS, &old);
         VirtualProtect(base_ + page_ + body_, page_, PAGE_NOACCESS, &old);
-        line0_ = start - 2 * field_pitch;  // lines 0 and 1 are never read
+        line0_ = start - 4 * static_cast<size_t>(pitch);  // lines 0 to 3 are never read
     }
-    ~FencedField() { VirtualFree(base_, 0, MEM_RELEASE); }
-    FencedField(const FencedField&) = delete;
-    FencedField& operator=(const FencedField&) = delete;
+    ~FencedFrame() { VirtualFree(base_, 0, MEM_RELEASE); }
+    FencedFrame(const FencedFrame&) = delete;
+    FencedFrame& operator=(const FencedFrame&) = delete;
     const uint8_t* line0() const { return line0_; }
 
 private:
@@ -149,35 +89,37 @@ private:
     const uint8_t* line0_ = nullptr;
 };
 
-void CheckFencedFields(const char* level) {
+void CheckFencedFrames(const char* level, const FusedPasses& passes) {
     Random random(99);
-    const int row_sizes[] = {2, 4, 30, 34, 62, 66, 126, 130, 190, 258, 716, 718};
+    // Row sizes: YUY2 bytes, planar samples.
+    const int row_sizes[] = {2, 4, 7, 8, 9, 16, 17, 30, 32, 33, 34, 62, 63, 66, 126, 130, 190, 258, 716, 718, 719};
     const int heights[] = {15, 16, 17, 22, 40};
-    for (int row_size : row_sizes) {
-        for (int height : heights) {
-            for (int pitch : {row_size, row_size + 2, row_size + 64}) {
-                for (bool fence_after : {true, false}) {
-                    FencedField a(row_size, height, pitch, fence_after, random);
-                    FencedField b(row_size, height, pitch, fence_after, random);
-                    Call call{nullptr, nullptr, a.line0(), b.line0(), row_size, height, pitch, 0};
-                    std::snprintf(current_case, sizeof current_case,
-                                  "%s fenced %s row_size %d height %d pitch %d", level,
-                                  fence_after ? "after" : "before", row_size, height, pitch);
-                    Compare(level, call, 12);
-                }
-            }
-        }
-    }
+    for (LumaLayout layout : kLayouts)
+        for (int row_size : row_sizes)
+            for (int height : heights)
+                for (int pitch : {row_size, row_size + 2, row_size + 64})
+                    for (bool fence_after : {true, false}) {
+                        FencedFrame current(layout, row_size, height, pitch, fence_after, random);
+                        FencedFrame next(layout, row_size, height, pitch, fence_after, random);
+                        std::snprintf(current_case, sizeof current_case,
+                                      "%s %s fenced %s row_size %d height %d pitch %d", level, LayoutName(layout),
+                                      fence_after ? "after" : "before", row_size, height, pitch);
+                        for (int threshold : {0, 3})
+                            CompareWithReference(level, layout,
+                                                 {passes.Of(layout), nullptr, current.line0(), next.line0(), row_size,
+                                                  height, pitch, threshold},
+                                                 12);
+                    }
 }
 
 struct Level {
     WeaveCombLevel level;
-    WeaveCombKernel kernel;
+    const FusedPasses* passes;
 };
-const Level kLevels[] = {{WeaveCombLevel::kPlain, &WeaveCombReference},
-                         {WeaveCombLevel::kSse2, &WeaveCombSse2},
-                         {WeaveCombLevel::kAvx2, &WeaveCombAvx2},
-                         {WeaveCombLevel::kAvx512bw, &WeaveCombAvx512bw}};
+const Level kLevels[] = {{WeaveCombLevel::kPlain, &kFusedPassesPlain},
+                         {WeaveCombLevel::kSse2, &kFusedPassesSse2},
+                         {WeaveCombLevel::kAvx2, &kFusedPassesAvx2},
+                         {WeaveCombLevel::kAvx512bw, &kFusedPassesAvx512bw}};
 
 // Whether the comma-separated list names the level.
 bool Lists(const char* list, const char* name) {
@@ -234,17 +176,16 @@ int main(int argc, char** argv) {
             std::printf("%s: not on this CPU\n", name);
             continue;
         }
-        if (!ForceWeaveCombLevel(level) || WeaveCombActiveKernel() != l.kernel) {
+        if (!ForceWeaveCombLevel(level) || WeaveCombActiveLevel() != level ||
+            WeaveCombFusedActive(LumaLayout::kYuy2) != l.passes->yuy2 ||
+            WeaveCombFusedActive(LumaLayout::kPlanar) != l.passes->planar) {
             ++failures;
-            std::printf("FAILED: forcing %s does not install its kernel\n", name);
+            std::printf("FAILED: forcing %s does not install its passes\n", name);
         }
-        current_kernel = l.kernel;
         const int before = failures;
-        CheckRandomFrames(name);
-        CheckExtremes(name);
-        CheckEverySkew(name);
-        CheckFencedFields(name);
-        std::printf("%s: %s\n", name, failures == before ? "matches the reference" : "FAILED");
+        CheckExtremes(name, *l.passes);
+        CheckFencedFrames(name, *l.passes);
+        std::printf("%s: %s\n", name, failures == before ? "matches the reference in both layouts" : "FAILED");
         ++checked;
     }
     if (checked < 2) {
