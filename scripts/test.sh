@@ -12,3 +12,5 @@ tests/run/check_demo_log.sh build/demo/vantrice.txt build/demo.out
 scripts/test-sanitize.sh build-asan
 # The Win32 build under Wine, against the Linux build's logs.
 scripts/test-win32.sh build
+# The AArch64 build under qemu-user: its tests, and its logs against this build's.
+scripts/test-aarch64.sh build

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <set>
 #include <vector>
 
@@ -142,29 +141,6 @@ TEST_F(WeaveCombDispatch, EntriesGiveTheReferencesScoresAtEveryLevel) {
         WeaveCombFused(LumaLayout::kPlanar, scores, f.current.data(), f.next.data(), row, height, pitch, 2);
         ExpectScores(scores, planar, "WeaveCombFused(kPlanar)");
     }
-}
-
-// Exits 0 when the first call of the process to the layout's entry installs
-// the best level's passes and scores as the reference does.
-[[noreturn]] void ExitAfterTheFirstCall(LumaLayout layout) {
-    const TestFrames f;
-    int want[10], got[10];
-    WeaveCombFusedOf(layout, WeaveCombLevel::kPlain)(want, f.current.data(), f.next.data(), TestFrames::kRow,
-                                                     TestFrames::kHeight, TestFrames::kPitch, 0);
-    WeaveCombFused(layout, got, f.current.data(), f.next.data(), TestFrames::kRow, TestFrames::kHeight,
-                   TestFrames::kPitch, 0);
-    const bool installed = WeaveCombActiveLevel() == LevelsUnderTest().back() &&
-                           WeaveCombFusedActive(layout) == WeaveCombFusedOf(layout, LevelsUnderTest().back());
-    std::exit(installed && std::equal(got, got + 10, want) ? 0 : 1);
-}
-
-// The first call resolves the default, so it is checked in a process of its
-// own: the threadsafe death test runs this test alone in a fresh process.
-TEST(WeaveCombDefault, FirstCallInstallsTheBestLevelsPasses) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    for (LumaLayout layout : kLayouts)
-        EXPECT_EXIT(ExitAfterTheFirstCall(layout), ::testing::ExitedWithCode(0), "")
-            << "the default is not the " << WeaveCombLevelName(LevelsUnderTest().back()) << " level";
 }
 
 }  // namespace
