@@ -9,37 +9,29 @@
 #   scripts/test-aarch64.sh [LINUX_BUILD_DIR]     (default: build)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The target's libraries, which qemu-aarch64 -L takes: those of the cross toolchain.
+sysroot=/usr/aarch64-linux-gnu
 root=$PWD
 linux_build=${1:-build}
 arm_build=build-aarch64
 export JOBS=${JOBS:-$(nproc)}
-sysroot=/usr/aarch64-linux-gnu
+
+work=$(mktemp -d /tmp/vantrice-aarch64.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+
+# The builds: a failure ends the run.
+scripts/setup.sh
+echo "== AArch64 build ($arm_build)"
+cmake -S . -B "$arm_build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux-gnu.cmake" -DCMAKE_BUILD_TYPE=Release \
+  >"$work/configure.log" || { cat "$work/configure.log"; exit 1; }
+cmake --build "$arm_build" -j"$JOBS" >"$work/build.log" 2>&1 || { tail -30 "$work/build.log"; exit 1; }
+echo "== Linux build ($linux_build), for the reference logs"
+scripts/build.sh "$linux_build" >"$work/build.log" 2>&1 || { tail -30 "$work/build.log"; exit 1; }
 
 failures=0
 passes=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok:   $*"; passes=$((passes + 1)); }
-
-work=$(mktemp -d /tmp/vantrice-aarch64.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-
-# A build that fails ends the run, counted.
-build() {  # what, command...
-  local what=$1
-  shift
-  echo "== $what"
-  if ! "$@" >"$work/build.log" 2>&1; then
-    tail -30 "$work/build.log"
-    fail "$what"
-    echo "$passes passed, $failures failed"
-    exit 1
-  fi
-}
-build "setup" scripts/setup.sh
-toolchain=$root/cmake/aarch64-linux-gnu.cmake
-build "AArch64 build ($arm_build)" bash -c "cmake -S . -B '$arm_build' -DCMAKE_TOOLCHAIN_FILE='$toolchain' \
-  -DCMAKE_BUILD_TYPE=Release && cmake --build '$arm_build' -j'$JOBS'"
-build "Linux build ($linux_build), for the reference logs" scripts/build.sh "$linux_build"
 
 echo "== the AArch64 tests, under qemu-aarch64"
 if (cd "$arm_build" && ctest --output-on-failure -j"$JOBS") >"$work/ctest.out" 2>&1; then

@@ -28,27 +28,29 @@ struct Frame {
     const uint8_t* Bottom() const { return bytes.data() + pitch; }
 };
 
-inline Frame MakeFrame(int row_size, int height, int pitch, const std::function<int(int y, int x)>& luma,
-                       uint32_t junk_seed = 1) {
-    Frame frame{row_size, height, pitch, std::vector<uint8_t>(static_cast<size_t>(pitch) * (height + 1))};
+// A frame of junk whose line y holds luma(y, x) at x = 0, step, 2 step, ...
+// below row_end.
+inline Frame FrameWithLuma(int row_end, int step, int height, int pitch, const std::function<int(int y, int x)>& luma,
+                           uint32_t junk_seed) {
+    Frame frame{row_end, height, pitch, std::vector<uint8_t>(static_cast<size_t>(pitch) * (height + 1))};
     std::mt19937 junk(junk_seed);
     for (auto& byte : frame.bytes) byte = static_cast<uint8_t>(junk());
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < row_size; x += 2)
+        for (int x = 0; x < row_end; x += step)
             frame.bytes[static_cast<size_t>(y) * pitch + x] = static_cast<uint8_t>(luma(y, x));
     return frame;
+}
+
+inline Frame MakeFrame(int row_size, int height, int pitch, const std::function<int(int y, int x)>& luma,
+                       uint32_t junk_seed = 1) {
+    return FrameWithLuma(row_size, 2, height, pitch, luma, junk_seed);
 }
 
 // A planar luma frame: frame line y holds luma(y, i) at the bytes i below
 // width; the bytes from width to pitch hold junk.
 inline Frame MakePlanarFrame(int width, int height, int pitch, const std::function<int(int y, int i)>& luma,
                              uint32_t junk_seed = 1) {
-    Frame frame{width, height, pitch, std::vector<uint8_t>(static_cast<size_t>(pitch) * (height + 1))};
-    std::mt19937 junk(junk_seed);
-    for (auto& byte : frame.bytes) byte = static_cast<uint8_t>(junk());
-    for (int y = 0; y < height; ++y)
-        for (int i = 0; i < width; ++i) frame.bytes[static_cast<size_t>(y) * pitch + i] = static_cast<uint8_t>(luma(y, i));
-    return frame;
+    return FrameWithLuma(width, 1, height, pitch, luma, junk_seed);
 }
 
 inline size_t PageSize() { return static_cast<size_t>(sysconf(_SC_PAGESIZE)); }
