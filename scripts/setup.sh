@@ -14,7 +14,7 @@ packages=(
   libsimde-dev
   clang libclang-rt-14-dev
   lld llvm wine wine32
-  g++-aarch64-linux-gnu qemu-user
+  g++-aarch64-linux-gnu qemu-user googletest
 )
 
 # wine32 is an i386 package: the architecture must be known before the
