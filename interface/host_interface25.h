@@ -295,13 +295,12 @@ typedef void(VANTRICE_CC_CDECL* ShutdownFunc)(void* user_data, IScriptEnvironmen
 // The host's side of a script: interface 1's slots, then five more. A later
 // host has more slots after these; a 2.5 plugin never reaches them.
 class IScriptEnvironment {
-protected:
+public:
     // Slot 0: MSVC's deleting destructor. A plugin never destroys the
     // environment; a program that made one with CreateScriptEnvironment
     // deletes it.
     virtual ~IScriptEnvironment() {}
 
-public:
     // Invoke's error for a function that does not exist, or whose parameters
     // refuse the arguments (not an AvisynthError).
     class NotFound {};
