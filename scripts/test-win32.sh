@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# The Win32 build under Wine: builds it (scripts/build-win32.sh), checks
-# vantrice.dll's PE file, runs the kernel and division checks and the frame-server model
-# against vantrice.dll alone in a folder: every behaviour check, and every
-# frame of the test clips, whose logs must be byte-identical to the Linux
-# build's on the same clips. The model must also refuse each negative plugin.
+# The Win32 build under Wine: builds it (scripts/build-win32.sh), checks the
+# PE files of vantrice.dll and vantrice25.dll, runs the kernel and division
+# checks and the frame-server model against vantrice.dll alone in a folder:
+# every behaviour check, and every frame of the test clips, whose logs must
+# be byte-identical to the Linux build's on the same clips. The model must
+# also refuse each negative plugin. vantrice-report.exe must report as the
+# Linux build does (tests/win32/report_exe_check.sh). With the host material
+# (tests/hosts/host_material.sh), vantrice25.dll then runs in the real
+# AviSynth 2.60 (tests/hosts/avisynth26/run_tests.sh); without it, a line
+# says that those tests were skipped.
 #
 #   scripts/test-win32.sh [LINUX_BUILD_DIR]     (default: build)
 #
 # A machine where Wine cannot start fails this test; it is never skipped.
+# Every Wine run has a time limit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -226,16 +232,26 @@ for entry in "${negatives[@]}"; do
   fi
 done
 
+# A script of checks that prints "ok:" and "FAIL:" lines: its lines count
+# here, and it failing without a FAIL line counts as one.
+run_checks() {  # name, command...
+  local name=$1 rc=0
+  shift
+  "$@" | tee "$work/$name.out" | grep -v '^[0-9]* passed, [0-9]* failed$' || rc=$?
+  passes=$((passes + $(grep -c '^ok:' "$work/$name.out" || true)))
+  failures=$((failures + $(grep -c '^FAIL:' "$work/$name.out" || true)))
+  [[ $rc == 0 ]] || grep -q '^FAIL:' "$work/$name.out" || fail "$name stopped (exit $rc)"
+}
+
+# --- vantrice-report.exe against the Linux build's vantrice-report ---
+run_checks report_exe tests/win32/report_exe_check.sh "$linux_build" "$bin" "$work/report"
+
 # --- the real AviSynth 2.60, from the host material ---
 source tests/hosts/host_material.sh
 if hosts=$(vantrice_hosts_dir) && [[ -f $hosts/avisynth-2.60-win32/avisynth.dll ]]; then
   echo "== the real AviSynth 2.60 under Wine ($hosts/avisynth-2.60-win32)"
-  rc=0
-  tests/hosts/avisynth26/run_tests.sh "$hosts/avisynth-2.60-win32" "$bin" "$linux_build" "$clips" "$work/avisynth26" \
-    | tee "$work/avisynth26.out" || rc=$?
-  passes=$((passes + $(grep -c '^ok:' "$work/avisynth26.out" || true)))
-  failures=$((failures + $(grep -c '^FAIL:' "$work/avisynth26.out" || true)))
-  [[ $rc == 0 ]] || grep -q '^FAIL:' "$work/avisynth26.out" || fail "the real AviSynth 2.60's tests stopped (exit $rc)"
+  run_checks avisynth26 tests/hosts/avisynth26/run_tests.sh "$hosts/avisynth-2.60-win32" "$bin" "$linux_build" \
+    "$clips" "$work/avisynth26"
 else
   echo "skipped: the tests in the real AviSynth 2.60 (vantrice25.dll and vantrice.dll loaded by avisynth.dll under Wine):" \
        "no host material in ${VANTRICE_HOSTS:-$root/../shared/hosts} (VANTRICE_HOSTS names the folder with avisynth-2.60-win32/)"
