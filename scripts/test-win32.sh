@@ -251,7 +251,7 @@ source tests/hosts/host_material.sh
 if hosts=$(vantrice_hosts_dir) && [[ -f $hosts/avisynth-2.60-win32/avisynth.dll ]]; then
   echo "== the real AviSynth 2.60 under Wine ($hosts/avisynth-2.60-win32)"
   run_checks avisynth26 tests/hosts/avisynth26/run_tests.sh "$hosts/avisynth-2.60-win32" "$bin" "$linux_build" \
-    "$clips" "$work/avisynth26"
+    "$clips" "$work/logs/lin" "$work/avisynth26"
 else
   echo "skipped: the tests in the real AviSynth 2.60 (vantrice25.dll and vantrice.dll loaded by avisynth.dll under Wine):" \
        "no host material in ${VANTRICE_HOSTS:-$root/../shared/hosts} (VANTRICE_HOSTS names the folder with avisynth-2.60-win32/)"

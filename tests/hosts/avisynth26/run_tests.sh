@@ -4,24 +4,26 @@
 # read by the host's own AVISource:
 #   - every frame of every case of tests/win32/log_cases.txt: the logs
 #     byte-identical to the Linux build's (vantrice-run with libvantrice.so
-#     on the same clips as Y4M);
+#     on the same clips as Y4M, as scripts/test-win32.sh makes them);
 #   - frames passed through untouched;
 #   - every refusal a script can provoke, reaching the program as the host's
 #     AvisynthError with its exact text;
 #   - vantrice.dll (interface 1) refused by this host, with its message.
 #
-#   tests/hosts/avisynth26/run_tests.sh AVISYNTH_DIR WIN_BIN LINUX_BUILD CLIPS WORK
+#   tests/hosts/avisynth26/run_tests.sh AVISYNTH_DIR WIN_BIN LINUX_BUILD CLIPS LINUX_LOGS WORK
 #
 # AVISYNTH_DIR: the host material's avisynth-2.60-win32 (avisynth.dll and
 # devil.dll); WIN_BIN: the Win32 build's bin/; CLIPS: tests/run/make_clips.sh's
-# folder; WORK: an empty scratch folder. Runs under WINEPREFIX, every run
+# folder; LINUX_LOGS: a folder per case of log_cases.txt with the files the
+# Linux build wrote for it; WORK: an empty scratch folder. Runs under WINEPREFIX, every run
 # limited in time. Prints "ok:" and "FAIL:" lines and the counts; exits 1
 # when a check failed.
 set -euo pipefail
 absolute() { (cd "$1" && pwd); }
 avisynth_dir=$(absolute "$1") bin=$(absolute "$2") linux_build=$(absolute "$3") clips=$(absolute "$4")
-mkdir -p "$5"
-work=$(absolute "$5")
+linux_logs=$(absolute "$5")
+mkdir -p "$6"
+work=$(absolute "$6")
 cd "$(dirname "$0")/../../.."
 
 failures=0
@@ -31,7 +33,6 @@ pass() { echo "ok:   $*"; passes=$((passes + 1)); }
 winpath() { timeout 60 winepath -w "$1" 2>/dev/null; }
 
 linux_run=$linux_build/tools/run/vantrice-run
-linux_plugin=$linux_build/adapters/avisynth_v1/libvantrice.so
 # The host from its folder in the material, the test host and each plugin
 # from a folder of their own, each plugin alone in it.
 avisynth=$(winpath "$avisynth_dir/avisynth.dll")
@@ -65,12 +66,10 @@ mapfile -t cases < <(grep -v -e '^#' -e '^$' tests/win32/log_cases.txt)
 mkdir -p "$work/scripts"
 for entry in "${cases[@]}"; do
   IFS='|' read -r name clip args _ <<<"$entry"
-  lin=$work/logs/lin/$name win=$work/logs/win/$name
-  mkdir -p "$lin" "$win"
+  lin=$linux_logs/$name win=$work/logs/$name
+  mkdir -p "$win"
   problems=()
-  script=$(printf 'LoadPlugin("%s")\nY4MSource("%s")\nvantrice(%s)' "$linux_plugin" "$clips/$clip.y4m" "$args")
-  (cd "$lin" && timeout 120 "$linux_run" -q -e "$script" </dev/null >"$lin.out" 2>&1) \
-    || problems+=("Linux: $(head -c 300 "$lin.out")")
+  [[ -d $lin ]] || problems+=("no Linux logs in $lin")
   frames=$(( $("$linux_run" --info -e "Y4MSource(\"$clips/$clip.y4m\")" | sed -n 's/^frames: //p') - 1 ))
   printf 'LoadPlugin("%s")\r\nAVISource("%s")\r\nvantrice(%s)\r\n' "$plugin25" "$(avi "$clip")" "$args" \
     >"$work/scripts/$name.avs"
