@@ -196,7 +196,7 @@ for entry in "${cases[@]}"; do
   mkdir -p "$lin" "$win"
   problems=()
   script=$(printf 'LoadPlugin("%s")\nY4MSource("%s")\nvantrice(%s)' "$linux_plugin" "$clips/$clip.y4m" "$linux_args")
-  (cd "$lin" && "$linux_run" -q -e "$script" </dev/null >"$lin.out" 2>&1) || problems+=("Linux: $(head -c 300 "$lin.out")")
+  (cd "$lin" && timeout 120 "$linux_run" -q -e "$script" </dev/null >"$lin.out" 2>&1) || problems+=("Linux: $(head -c 300 "$lin.out")")
   read -r -a margs <<<"$model_args"
   (cd "$win" && wine_timed "$model" "$win_plugin" run "$(winpath "$clips/$clip.y4m")" "${margs[@]}" </dev/null >"$win.out" 2>&1) \
     || problems+=("model: $(tr -d '\r' <"$win.out" | head -c 300)")

@@ -70,7 +70,7 @@ for entry in "${cases[@]}"; do
   mkdir -p "$win"
   problems=()
   [[ -d $lin ]] || problems+=("no Linux logs in $lin")
-  frames=$(( $("$linux_run" --info -e "Y4MSource(\"$clips/$clip.y4m\")" | sed -n 's/^frames: //p') - 1 ))
+  frames=$(( $(timeout 60 "$linux_run" --info -e "Y4MSource(\"$clips/$clip.y4m\")" | sed -n 's/^frames: //p') - 1 ))
   printf 'LoadPlugin("%s")\r\nAVISource("%s")\r\nvantrice(%s)\r\n' "$plugin25" "$(avi "$clip")" "$args" \
     >"$work/scripts/$name.avs"
   (cd "$win" && run_host "$(winpath "$work/scripts/$name.avs")" "$win.out") \
