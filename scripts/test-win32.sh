@@ -235,9 +235,10 @@ done
 # A script of checks that prints "ok:" and "FAIL:" lines: its lines count
 # here, and it failing without a FAIL line counts as one.
 run_checks() {  # name, command...
-  local name=$1 rc=0
+  local name=$1 rc=0 start=$SECONDS
   shift
   "$@" | tee "$work/$name.out" | grep -v '^[0-9]* passed, [0-9]* failed$' || rc=$?
+  echo "($name: $((SECONDS - start)) s)"
   passes=$((passes + $(grep -c '^ok:' "$work/$name.out" || true)))
   failures=$((failures + $(grep -c '^FAIL:' "$work/$name.out" || true)))
   [[ $rc == 0 ]] || grep -q '^FAIL:' "$work/$name.out" || fail "$name stopped (exit $rc)"
