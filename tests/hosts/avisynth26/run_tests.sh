@@ -13,11 +13,12 @@
 #   tests/hosts/avisynth26/run_tests.sh AVISYNTH_DIR WIN_BIN LINUX_BUILD CLIPS LINUX_LOGS WORK
 #
 # AVISYNTH_DIR: the host material's avisynth-2.60-win32 (avisynth.dll and
-# devil.dll); WIN_BIN: the Win32 build's bin/; CLIPS: tests/run/make_clips.sh's
-# folder; LINUX_LOGS: a folder per case of log_cases.txt with the files the
-# Linux build wrote for it; WORK: an empty scratch folder. Runs under WINEPREFIX, every run
-# limited in time. Prints "ok:" and "FAIL:" lines and the counts; exits 1
-# when a check failed.
+# devil.dll); WIN_BIN: the Win32 build's bin/; LINUX_BUILD: the Linux build
+# (vantrice-run); CLIPS: tests/run/make_clips.sh's folder; LINUX_LOGS: a
+# folder per case of log_cases.txt with the files the Linux build wrote for
+# it; WORK: an empty scratch folder. Runs under WINEPREFIX, every run limited
+# in time. Prints "ok:" and "FAIL:" lines and the counts; exits 1 when a
+# check failed.
 set -euo pipefail
 absolute() { (cd "$1" && pwd); }
 avisynth_dir=$(absolute "$1") bin=$(absolute "$2") linux_build=$(absolute "$3") clips=$(absolute "$4")
