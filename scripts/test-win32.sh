@@ -255,7 +255,8 @@ if hosts=$(vantrice_hosts_dir) && [[ -f $hosts/avisynth-2.60-win32/avisynth.dll 
     "$clips" "$work/logs/lin" "$work/avisynth26"
 else
   echo "skipped: the tests in the real AviSynth 2.60 (vantrice25.dll and vantrice.dll loaded by avisynth.dll under Wine):" \
-       "no host material in ${VANTRICE_HOSTS:-$root/../shared/hosts} (VANTRICE_HOSTS names the folder with avisynth-2.60-win32/)"
+       "no ${VANTRICE_HOSTS:-$root/../shared/hosts}/avisynth-2.60-win32/avisynth.dll" \
+       "(VANTRICE_HOSTS names the folder of the host material, by default ../shared/hosts)"
 fi
 
 echo "$passes passed, $failures failed"
