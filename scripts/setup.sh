@@ -14,6 +14,7 @@ packages=(
   libsimde-dev
   clang libclang-rt-14-dev
   lld llvm wine wine32
+  g++-mingw-w64-i686-win32
 )
 
 # wine32 is an i386 package: the architecture must be known before the

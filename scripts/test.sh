@@ -4,7 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh build
-(cd build && ctest --output-on-failure -j"$(nproc)")
+# A test that hangs fails after its time limit (its own TIMEOUT, else this).
+(cd build && ctest --output-on-failure --timeout 300 -j"$(nproc)")
 # The README's first command, once: the demo, and the log it prints.
 scripts/demo.sh >build/demo.out
 tests/run/check_demo_log.sh build/demo/vantrice.txt build/demo.out
