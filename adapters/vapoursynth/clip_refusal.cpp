@@ -1,5 +1,7 @@
 #include "adapters/vapoursynth/clip_refusal.h"
 
+#include <cctype>
+
 namespace {
 
 std::string FormatName(const VSVideoFormat& format, const VSAPI* api) {
@@ -7,13 +9,16 @@ std::string FormatName(const VSVideoFormat& format, const VSAPI* api) {
     return api->getVideoFormatName(&format, name) ? name : "this format";
 }
 
-// The 8-bit integer format of the same colour family and subsampling.
-std::string EightBitName(const VSVideoFormat& format, VSCore* core, const VSAPI* api) {
+// The Python constant (vs.GRAY8, vs.YUV420P8) of the 8-bit integer format
+// of the same colour family and subsampling: the format's name in capitals.
+std::string EightBitConstant(const VSVideoFormat& format, VSCore* core, const VSAPI* api) {
     VSVideoFormat eight;
     if (!api->queryVideoFormat(&eight, format.colorFamily, stInteger, 8, format.subSamplingW, format.subSamplingH,
                                core))
         return "YUV444P8";
-    return FormatName(eight, api);
+    std::string name = FormatName(eight, api);
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return name;
 }
 
 }  // namespace
@@ -32,7 +37,7 @@ std::string RefuseClip(const VSVideoInfo& vi, VSCore* core, const VSAPI* api) {
                "e.g. core.resize.Bicubic(clip, format=vs.YUV444P8, matrix_s=\"709\")";
     if (format.sampleType != stInteger || format.bitsPerSample != 8)
         return "vantrice: " + name + " does not hold 8-bit integer samples; convert it with resize, "
-               "e.g. core.resize.Point(clip, format=vs." + EightBitName(format, core, api) + ", dither_type=\"none\")";
+               "e.g. core.resize.Point(clip, format=vs." + EightBitConstant(format, core, api) + ", dither_type=\"none\")";
     if (vi.numFrames < 2)
         return "vantrice: the clip has " + std::to_string(vi.numFrames) +
                " frame; at least 2 are needed, as frame n is measured with frame n+1";

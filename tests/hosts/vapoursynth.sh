@@ -12,16 +12,17 @@
 # complete. Two builds at once each stage their own; the first rename wins and
 # the other build is dropped, so nobody ever sees a half-installed host.
 #
-# Fails with a message when the material or the archive is missing, or when
-# the build fails (the end of its log is printed). Build output goes to
-# standard error; standard output holds the prefix alone.
+# Exits 2 with a message when there is no host material (the tests that need
+# the host are then skipped), 1 when the archive is missing or the build
+# fails (the end of its log is printed). Build output goes to standard
+# error; standard output holds the prefix alone.
 set -euo pipefail
 source "$(dirname "$0")/host_material.sh"
 
 archive_name=vapoursynth-R65.tar.gz
 hosts=$(vantrice_hosts_dir) || {
   echo "vapoursynth.sh: no host material (VANTRICE_HOSTS=${VANTRICE_HOSTS:-unset}, default ../shared/hosts)" >&2
-  exit 1
+  exit 2
 }
 archive=$hosts/$archive_name
 [[ -f $archive ]] || { echo "vapoursynth.sh: $archive is missing" >&2; exit 1; }
