@@ -21,6 +21,9 @@ parser = argparse.ArgumentParser()
 for name in ("vapoursynth", "plugin", "run", "avs-plugin", "report", "ffms2", "clips", "work", "readme", "build"):
     parser.add_argument("--" + name, required=True)
 ARGS, UNITTEST_ARGS = parser.parse_known_args()
+# Scripts and runs work in folders of their own: every path absolute.
+for name, value in vars(ARGS).items():
+    setattr(ARGS, name, os.path.abspath(value))
 os.makedirs(ARGS.work, exist_ok=True)
 
 VSPIPE = os.path.join(ARGS.vapoursynth, "bin", "vspipe")
