@@ -100,8 +100,12 @@ def vspipe(script, *options, output="--", cwd=None):
 
 
 def checked(done):
+    """The run succeeded and left nothing behind: the core, when freed, warns
+    of frames and filter instances still held."""
     if done.returncode != 0:
         raise AssertionError(f"vspipe failed ({done.returncode}): {done.stderr.decode(errors='replace')}")
+    if b"Core freed but" in done.stderr:
+        raise AssertionError(f"vspipe left references behind: {done.stderr.decode(errors='replace')}")
     return done
 
 
@@ -325,6 +329,7 @@ class Refusals(unittest.TestCase):
                 done = vspipe(vpy(call + ".set_output()", clip_path("telecined_358")))
                 self.assertNotEqual(done.returncode, 0)
                 self.assertIn(message, done.stderr.decode(errors="replace"))
+                self.assertNotIn(b"Core freed but", done.stderr)  # the input clip let go
         self.assertFalse(os.path.exists(os.path.join(folder, "a")), "a log written at the path cut at its NUL")
 
 
@@ -351,6 +356,27 @@ class Readme(unittest.TestCase):
         if current:
             blocks.append("\n".join(current).strip("\n") + "\n")
         return blocks
+
+    def test_the_plugin_loads_from_a_plugin_folder(self):
+        folder = os.path.dirname(work_path("plugin_folder", "plugins", "x"))
+        for name in os.listdir(folder):
+            os.remove(os.path.join(folder, name))
+        with open(ARGS.plugin, "rb") as f, open(os.path.join(folder, os.path.basename(ARGS.plugin)), "wb") as g:
+            g.write(f.read())
+        conf = work_path("plugin_folder", "vapoursynth.conf")
+        with open(conf, "w") as f:
+            f.write(f"UserPluginDir={folder}\n")
+        script = "\n".join(["import vapoursynth as vs", "core = vs.core",
+                            f"core.std.LoadPlugin({ARGS.ffms2!r})",
+                            f"clip = core.ffms2.Source({clip_path('telecined_358')!r}, cache=False)",
+                            "core.vantrice.CombScores(clip).set_output()", ""])
+        path = work_path("plugin_folder", "autoload.vpy")
+        with open(path, "w") as f:
+            f.write(script)
+        done = subprocess.run([VSPIPE, path, "--"], capture_output=True, timeout=TIMEOUT,
+                              env=dict(VS_ENV, VAPOURSYNTH_CONF_PATH=conf))
+        checked(done)
+        self.assertIn(b"Output 11 frames", done.stderr)
 
     def test_the_examples_run_as_written(self):
         folder = os.path.dirname(work_path("readme", "x"))
