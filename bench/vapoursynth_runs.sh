@@ -44,27 +44,7 @@ fi
 
 work="$build/vapoursynth-bench"
 mkdir -p "$work"
-
-make_clip() {  # name size frames
-  local file="$work/$1.y4m"
-  if [[ ! -s $file ]]; then
-    ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=$2:rate=30000/1001" -frames:v "$3" \
-      -pix_fmt yuv422p -f yuv4mpegpipe "$file.part"
-    mv "$file.part" "$file"
-  fi
-  echo "$file"
-}
-
-# Seconds taken by one command, its output discarded.
-seconds() {
-  local start end
-  start=$(date +%s%N)
-  "$@" >/dev/null 2>&1 || { echo "vapoursynth_runs.sh: failed: $*" >&2; exit 1; }
-  end=$(date +%s%N)
-  awk -v ns=$((end - start)) 'BEGIN { printf "%.4f\n", ns / 1e9 }'
-}
-
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+source "$root/bench/whole_runs.sh"
 
 names=(sd hd)
 sizes=(720x480 1920x1080)
@@ -82,13 +62,13 @@ clip = core.ffms2.Source('$clip', cachefile='$work/$name.ffindex')"
   printf '%s\ncore.vantrice.CombScores(clip).set_output()\n' "$head" >"$work/$name-with.vpy"
   printf '%s\nclip[:-1].set_output()\n' "$head" >"$work/$name-source.vpy"
   # One untimed run writes the index and fills the page cache with the clip.
-  seconds "${vspipe[@]}" "$work/$name-source.vpy" -- >/dev/null
+  time_command "${vspipe[@]}" "$work/$name-source.vpy" -- >/dev/null
 done
 for ((r = 0; r < rounds; ++r)); do
   for name in "${names[@]}"; do
     for variant in "${variants[@]}"; do
-      times[$name-$variant-all]+="$(seconds "${vspipe[@]}" "$work/$name-$variant.vpy" --) "
-      times[$name-$variant-one]+="$(seconds taskset -c "$cpu" "${vspipe[@]}" "$work/$name-$variant.vpy" --) "
+      times[$name-$variant-all]+="$(time_command "${vspipe[@]}" "$work/$name-$variant.vpy" --) "
+      times[$name-$variant-one]+="$(time_command taskset -c "$cpu" "${vspipe[@]}" "$work/$name-$variant.vpy" --) "
     done
   done
 done
