@@ -6,14 +6,14 @@ scripts/setup.sh
 # VapourSynth for the plugin's tests in the real host: built once from the
 # host material and cached; without the material the plugin and its tests
 # are left out, and this says so.
+source tests/hosts/host_material.sh
 vapoursynth_args=()
-vapoursynth_status=0
-vapoursynth_prefix=$(tests/hosts/vapoursynth.sh) || vapoursynth_status=$?
-case $vapoursynth_status in
-  0) vapoursynth_args=(-DCMAKE_PREFIX_PATH="$vapoursynth_prefix") ;;
-  2) echo "SKIPPED: the VapourSynth plugin and its tests in VapourSynth: no host material (set VANTRICE_HOSTS)" ;;
-  *) exit "$vapoursynth_status" ;;
-esac
+if vantrice_hosts_dir >/dev/null; then
+  vapoursynth_prefix=$(tests/hosts/vapoursynth.sh)
+  vapoursynth_args=(-DCMAKE_PREFIX_PATH="$vapoursynth_prefix")
+else
+  echo "SKIPPED: the VapourSynth plugin and its tests in VapourSynth: no host material (VANTRICE_HOSTS, default ../shared/hosts)"
+fi
 scripts/build.sh build "${vapoursynth_args[@]}"
 (cd build && ctest --output-on-failure -j"$(nproc)")
 # The README's first command, once: the demo, and the log it prints.
