@@ -50,7 +50,7 @@ std::string RefuseClip(const VSVideoInfo& vi, VSCore* core, const VSAPI* api) {
     return {};
 }
 
-std::string RefuseSelector(int64_t selector) {
+std::string RefuseSelector(int selector) {
     if (selector >= 0 && selector <= 10) return {};
     return "vantrice: selector must be 0 to 9 (that column alone) or 10 (all ten scores), not " +
            std::to_string(selector);

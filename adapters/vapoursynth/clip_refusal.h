@@ -13,4 +13,4 @@
 std::string RefuseClip(const VSVideoInfo& vi, VSCore* core, const VSAPI* api);
 
 // The refusal of a selector other than a column (0 to 9) or all ten (10).
-std::string RefuseSelector(int64_t selector);
+std::string RefuseSelector(int selector);

@@ -1,7 +1,6 @@
 #include "adapters/vapoursynth/create_comb_scores.h"
 
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -32,9 +31,10 @@ std::string RefuseLog(const std::string& path) {
     return {};
 }
 
-int64_t IntArgument(const VSMap* in, const char* key, int64_t fallback, const VSAPI* api) {
+// A 32-bit integer, as the AviSynth builds take it; values beyond saturate.
+int IntArgument(const VSMap* in, const char* key, int fallback, const VSAPI* api) {
     int error = 0;
-    const int64_t value = api->mapGetInt(in, key, 0, &error);
+    const int value = api->mapGetIntSaturated(in, key, 0, &error);
     return error ? fallback : value;
 }
 
@@ -43,8 +43,8 @@ int64_t IntArgument(const VSMap* in, const char* key, int64_t fallback, const VS
 void VS_CC CreateCombScores(const VSMap* in, VSMap* out, void*, VSCore* core, const VSAPI* api) {
     VSNode* node = api->mapGetNode(in, "clip", 0, nullptr);
     const VSVideoInfo* input = api->getVideoInfo(node);
-    const int64_t threshold = IntArgument(in, "threshold", 0, api);
-    const int64_t selector = IntArgument(in, "selector", 10, api);
+    const int threshold = IntArgument(in, "threshold", 0, api);
+    const int selector = IntArgument(in, "selector", 10, api);
     std::string log_path = LogPath(in, api);
 
     std::string refusal = RefuseClip(*input, core, api);
@@ -60,9 +60,7 @@ void VS_CC CreateCombScores(const VSMap* in, VSMap* out, void*, VSCore* core, co
     vi.numFrames -= 1;
     // Frames n and n+1 of the input for each frame n: not a strictly spatial pattern.
     const VSFilterDependency dependencies[] = {{node, rpGeneral}};
-    // The threshold as the AviSynth builds take it: a 32-bit integer, saturated.
-    const int threshold32 = threshold > INT32_MAX ? INT32_MAX : threshold < INT32_MIN ? INT32_MIN : int(threshold);
-    auto* filter = new CombScoresFilter(node, std::move(log_path), threshold32, static_cast<int>(selector));
+    auto* filter = new CombScoresFilter(node, std::move(log_path), threshold, selector);
     // Frames are measured on many threads at once; only the log is shared, under its lock.
     api->createVideoFilter(out, "CombScores", &vi, CombScoresFilter::GetFrame, CombScoresFilter::Free, fmParallel,
                            dependencies, 1, filter, core);

@@ -173,7 +173,8 @@ class Scores(unittest.TestCase):
         # negative one on some, as the AviSynth builds take them.
         cases = [(name, "", "") for name in CLIPS]
         cases += [("telecined_720", "threshold=2", "param2=2"), ("tff_358", "threshold=7", "param2=7"),
-                  ("progressive_358", "threshold=-5", "param2=-5")]
+                  ("progressive_358", "threshold=-5", "param2=-5"),
+                  ("bff_358", "threshold=2**40", "param2=2147483647")]  # beyond 32 bits: saturated
         for name, arguments, params in cases:
             for form, expression, reference, convert in formats(name):
                 with self.subTest(clip=name, format=form, arguments=arguments):
@@ -317,6 +318,7 @@ class Refusals(unittest.TestCase):
              "", "vantrice: the width, 357, must be even"),
             ("selector 11", "clip", "selector=11", "vantrice: selector must be 0 to 9 (that column alone) or 10"),
             ("selector -1", "clip", "selector=-1", "not -1"),
+            ("selector 2**32 + 3", "clip", "selector=2**32 + 3", "not 2147483647"),
             ("log in a missing folder", "clip", f"log={os.path.join(folder, 'missing', 'log.txt')!r}",
              "vantrice: cannot open the log \"" + os.path.join(folder, "missing", "log.txt") + "\" for appending"),
             ("log that is a folder", "clip", f"log={folder!r}", f"vantrice: cannot open the log \"{folder}\""),
