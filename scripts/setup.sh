@@ -15,6 +15,8 @@ packages=(
   clang libclang-rt-14-dev
   lld llvm wine wine32
   g++-mingw-w64-i686-win32
+  # the VapourSynth host, built from its source for the tests (tests/hosts/vapoursynth.sh)
+  libzimg-dev cython3 autoconf automake libtool python3-dev
 )
 
 # wine32 is an i386 package: the architecture must be known before the

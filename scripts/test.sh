@@ -3,7 +3,18 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh build
+# VapourSynth for the plugin's tests in the real host: built once from the
+# host material and cached; without the material the plugin and its tests
+# are left out, and this says so.
+source tests/hosts/host_material.sh
+vapoursynth_args=()
+if vantrice_hosts_dir >/dev/null; then
+  vapoursynth_prefix=$(tests/hosts/vapoursynth.sh)
+  vapoursynth_args=(-DCMAKE_PREFIX_PATH="$vapoursynth_prefix")
+else
+  echo "SKIPPED: the VapourSynth plugin and its tests in VapourSynth: no host material (VANTRICE_HOSTS, default ../shared/hosts)"
+fi
+scripts/build.sh build "${vapoursynth_args[@]}"
 # A test that hangs fails after its time limit (its own TIMEOUT, else this).
 (cd build && ctest --output-on-failure --timeout 300 -j"$(nproc)")
 # The README's first command, once: the demo, and the log it prints.
