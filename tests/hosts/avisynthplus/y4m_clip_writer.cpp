@@ -31,7 +31,7 @@ Y4MClipWriter::Y4MClipWriter(std::FILE* out, const VideoInfo& vi) : out(out), vi
                                  type);
     }
     std::string header = FormatY4MHeader(vi.width, vi.height, vi.fps_numerator, vi.fps_denominator, colorspace);
-    if (vi.IsTFF() || vi.IsBFF()) header.insert(header.size() - 1, vi.IsTFF() ? " It" : " Ib");
+    if (!vi.IsFieldBased() && (vi.IsTFF() || vi.IsBFF())) header.insert(header.size() - 1, vi.IsTFF() ? " It" : " Ib");
     if (std::fwrite(header.data(), 1, header.size(), out) != header.size())
         throw std::runtime_error("cannot write the Y4M header");
 }

@@ -1,6 +1,7 @@
 // Writes the frames of an AviSynth+ clip as a YUV4MPEG2 stream: YUY2 as
 // C422 (unpacked), 8-bit planar YUV as it lies (C420jpeg, C422, C444, C411,
-// Cmono for Y8), with It or Ib when the clip's field order is known.
+// Cmono for Y8), with It or Ib when a frame-based clip's field order is
+// known.
 #pragma once
 
 #include <avisynth.h>
