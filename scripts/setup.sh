@@ -14,6 +14,7 @@ packages=(
   libsimde-dev
   clang libclang-rt-14-dev
   lld llvm wine wine32
+  wine64 ninja-build
 )
 
 # wine32 is an i386 package: the architecture must be known before the

@@ -73,6 +73,7 @@ __declspec(dllimport) unsigned WINAPI SetErrorMode(unsigned mode);
 __declspec(dllimport) HMODULE WINAPI LoadLibraryA(const char* path);
 __declspec(dllimport) FARPROC WINAPI GetProcAddress(HMODULE module, const char* name);
 __declspec(dllimport) BOOL WINAPI FreeLibrary(HMODULE module);
+__declspec(dllimport) BOOL WINAPI DeleteFileA(const char* path);
 __declspec(dllimport) HMODULE WINAPI GetModuleHandleA(const char* name);
 __declspec(dllimport) void WINAPI GetSystemInfo(SYSTEM_INFO* info);
 __declspec(dllimport) BOOL WINAPI IsProcessorFeaturePresent(DWORD feature);

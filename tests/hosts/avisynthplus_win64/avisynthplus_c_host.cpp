@@ -2,13 +2,16 @@
 // (AviSynth.dll, under Wine here) through the host's C interface, and
 // requests every frame of its final clip once, in order.
 //
-//   avisynthplus_c_host.exe AVISYNTH_DLL [--prefetch N] [--references VAR] (SCRIPT | -e TEXT)
+//   avisynthplus_c_host.exe AVISYNTH_DLL [--prefetch N] [--references VAR] [--closed FILE] (SCRIPT | -e TEXT)
 //
 // --prefetch N      the final clip through Prefetch(N)
 // --references VAR  before and after each request, count the references to
 //                   frame n of the clip in the script's global VAR (its
 //                   frame object's and its buffer's): a request that fails
 //                   must leave none behind
+// --closed FILE     once the environment is deleted, FILE (a source's) must
+//                   be closed: deleting it fails while a clip that reads it
+//                   was never released
 //
 // Everything is printed on standard output: an error as
 // "avisynthplus_c_host: [frame N: ]TEXT", and the exit code is then 1.
@@ -69,6 +72,7 @@ struct Options {
     bool is_text = false;
     int prefetch = 0;
     const char* references = nullptr;
+    const char* closed = nullptr;
 };
 
 bool ParseOptions(int argc, char** argv, Options& o) {
@@ -81,6 +85,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
             if (o.prefetch < 1) return false;
         } else if (strcmp(argv[i], "--references") == 0 && has_value) {
             o.references = argv[++i];
+        } else if (strcmp(argv[i], "--closed") == 0 && has_value) {
+            o.closed = argv[++i];
         } else if (strcmp(argv[i], "-e") == 0 && has_value && !o.script) {
             o.script = argv[++i];
             o.is_text = true;
@@ -101,12 +107,18 @@ struct References {
     long buffer_count;
 };
 
+// Asked for a few times first: the host's cache settles on what it keeps of
+// a frame only after some requests (3.4: frame 0 on its third, at the start
+// of a clip), and the frame asked for last holds a reference more.
 References CountReferences(const Api& api, AVS_Clip* clip, int n) {
-    AVS_VideoFrame* frame = api.avs_get_frame(clip, n);
-    if (!frame) return {nullptr, 0, 0};
-    // Less the one this function holds.
-    const References counted = {frame, frame->_refcount - 1, frame->_vfb->refcount};
-    api.avs_release_video_frame(frame);
+    References counted = {nullptr, 0, 0};
+    for (int request = 0; request < 5; ++request) {
+        AVS_VideoFrame* frame = api.avs_get_frame(clip, n);
+        if (!frame) return {nullptr, 0, 0};
+        // Less the one held here.
+        counted = {frame, frame->_refcount - 1, frame->_vfb->refcount};
+        api.avs_release_video_frame(frame);
+    }
     return counted;
 }
 
@@ -148,10 +160,6 @@ int Run(const Api& api, AVS_ScriptEnvironment* env, const Options& o) {
     int rc = 0;
     const int frames = api.avs_get_video_info(clip)->num_frames;
     for (int n = 0; n < frames; ++n) {
-        // Asked for a few times first: the host's cache settles on what it
-        // keeps of a frame only after some requests (3.4: frame 0 on its
-        // third, at the start of a clip).
-        for (int i = 0; watched && i < 4; ++i) CountReferences(api, watched, n);
         const References before = watched ? CountReferences(api, watched, n) : References{};
         AVS_VideoFrame* frame = api.avs_get_frame(clip, n);
         if (frame) {
@@ -192,7 +200,8 @@ int Run(const Api& api, AVS_ScriptEnvironment* env, const Options& o) {
 int main(int argc, char** argv) {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
-        printf("usage: avisynthplus_c_host.exe AVISYNTH_DLL [--prefetch N] [--references VAR] (SCRIPT | -e TEXT)\n");
+        printf("usage: avisynthplus_c_host.exe AVISYNTH_DLL [--prefetch N] [--references VAR] [--closed FILE] "
+               "(SCRIPT | -e TEXT)\n");
         return 2;
     }
     HMODULE dll = LoadLibraryA(options.dll);
@@ -208,8 +217,13 @@ int main(int argc, char** argv) {
         printf("avisynthplus_c_host: no script environment: %s\n", env ? api.avs_get_error(env) : "none");
         return 1;
     }
-    const int rc = Run(api, env, options);
+    int rc = Run(api, env, options);
     api.avs_delete_script_environment(env);
+    if (options.closed && !DeleteFileA(options.closed)) {
+        printf("avisynthplus_c_host: %s is still open once the environment is gone: a clip was never released\n",
+               options.closed);
+        rc = 1;
+    }
     fflush(nullptr);
     return rc;
 }
