@@ -167,6 +167,19 @@ vantrice($args)" || problems+=("vantrice-run: $(head -c 300 "$d/v1.out")")
   fi
 done
 
+# Many small requests on 64 threads at once: every line whole, none lost
+# (a log append that is not one step loses lines here: msvcrt's does).
+stress_frames=5000
+stress_script="BlankClip(length=$stress_frames, width=16, height=16, pixel_type=\"YUY2\").vantrice(param1=\"log.txt\")"
+for ((n = 0; n < stress_frames - 1; ++n)); do printf '%6u %8u\r\n' "$n" 0; done | sort >"$work/stress_expected.txt"
+d=$work/linux/stress
+if avs "$d" "LoadPlugin(\"$plugin\")
+$stress_script" --prefetch 64 && cmp -s <(sort "$d/log.txt") "$work/stress_expected.txt"; then
+  pass "Prefetch(64) over $stress_frames frames: $((stress_frames - 1)) whole lines, none lost"
+else
+  fail "Prefetch(64) over $stress_frames frames: $(head -c 300 "$d.out") $(wc -l <"$d/log.txt") lines of $((stress_frames - 1))"
+fi
+
 echo "== AviSynth+ 3.7.5: where the plugin is found"
 reference_log=$work/linux/telecined_358_column_3/v1
 # how | the HOME it runs with | LD_LIBRARY_PATH | the plugin's place
@@ -350,6 +363,13 @@ vantrice($args)"
     fail "$name: $(printf '%s; ' "${problems[@]}")"
   fi
 done
+
+d=$work/win64/stress
+if host64 "$d" "$stress_script" --prefetch 64 && cmp -s <(sort "$d/log.txt") "$work/stress_expected.txt"; then
+  pass "Prefetch(64) over $stress_frames frames: $((stress_frames - 1)) whole lines, none lost"
+else
+  fail "Prefetch(64) over $stress_frames frames: $(tr -d '\r' <"$d.out" | head -c 300) $(wc -l <"$d/log.txt") lines of $((stress_frames - 1))"
+fi
 
 echo "== AviSynth+ 3.4 x64: the refusals, with their exact text"
 # name | the clip given to vantrice (@AVI@: the AVIs' folder) | what the C host prints
