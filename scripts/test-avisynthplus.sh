@@ -193,6 +193,7 @@ for entry in "${places[@]}"; do
   mkdir -p "$home" "$folder"
   cp "$plugin" "$folder/"
   d=$work/places/${folder//\//_}
+  out=
   if HOME=$home LD_LIBRARY_PATH=$ld_path avs "$d" "Y4MSource(\"$clips/telecined_358.y4m\")
 vantrice(param1=\"log.txt\", param2=3, param3=3)" && out=$(same_files "$d" "$reference_log"); then
     pass "$how: vantrice is found without LoadPlugin; its log as vantrice-run's"
