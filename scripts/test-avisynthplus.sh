@@ -117,6 +117,28 @@ same_lines() {  # a, b
   done
 }
 
+avs_with_plugin() {  # dir, script, options...
+  avs "$1" "LoadPlugin(\"$plugin\")
+$2" "${@:3}"
+}
+# Each entry: name | the clip given to vantrice, its folder written as the
+# placeholder | all the host prints. Each refusal exits 1 and writes no log.
+check_refusals() {  # run, folder, placeholder, the placeholder's value, entries...
+  local run=$1 folder=$2 placeholder=$3 value=$4 entry name source expected rc d
+  shift 4
+  for entry in "$@"; do
+    IFS='|' read -r name source expected <<<"$entry"
+    d=$folder/${name//[ ,:]/_}
+    rc=0
+    "$run" "$d" "${source//"$placeholder"/$value}.vantrice(param1=\"log.txt\")" || rc=$?
+    if [[ $rc == 1 && $(tr -d '\r' <"$d.out") == "$expected" && ! -e $d/log.txt ]]; then
+      pass "$name: \"${expected#*: }\", no log"
+    else
+      fail "$name (exit $rc): $(tr -d '\r' <"$d.out" | head -c 300)"
+    fi
+  done
+}
+
 echo "== AviSynth+ 3.7.5: every frame of the test clips, logs against vantrice-run's and the model's"
 # name | clip | AviSynth+ conversion | vantrice-run conversion | vantrice's arguments | model: threshold selector file ("-": no file)
 cases=(
@@ -142,12 +164,10 @@ for entry in "${cases[@]}"; do
   IFS='|' read -r name clip avs_convert v1_convert args model <<<"$entry"
   d=$work/linux/$name
   problems=()
-  avs "$d/avs" "LoadPlugin(\"$plugin\")
-Y4MSource(\"$clips/$clip.y4m\")$avs_convert
-vantrice($args)" || problems+=("AviSynth+: $(head -c 300 "$d/avs.out")")
-  avs "$d/prefetch" "LoadPlugin(\"$plugin\")
-Y4MSource(\"$clips/$clip.y4m\")$avs_convert
-vantrice($args)" --prefetch 4 || problems+=("Prefetch(4): $(head -c 300 "$d/prefetch.out")")
+  script="Y4MSource(\"$clips/$clip.y4m\")$avs_convert
+vantrice($args)"
+  avs_with_plugin "$d/avs" "$script" || problems+=("AviSynth+: $(head -c 300 "$d/avs.out")")
+  avs_with_plugin "$d/prefetch" "$script" --prefetch 4 || problems+=("Prefetch(4): $(head -c 300 "$d/prefetch.out")")
   v1 "$d/v1" "Y4MSource(\"$clips/$clip.y4m\")$v1_convert
 vantrice($args)" || problems+=("vantrice-run: $(head -c 300 "$d/v1.out")")
   mkdir -p "$d/model"
@@ -173,8 +193,7 @@ stress_frames=5000
 stress_script="BlankClip(length=$stress_frames, width=16, height=16, pixel_type=\"YUY2\").vantrice(param1=\"log.txt\")"
 for ((n = 0; n < stress_frames - 1; ++n)); do printf '%6u %8u\r\n' "$n" 0; done | sort >"$work/stress_expected.txt"
 d=$work/linux/stress
-if avs "$d" "LoadPlugin(\"$plugin\")
-$stress_script" --prefetch 64 && cmp -s <(sort "$d/log.txt") "$work/stress_expected.txt"; then
+if avs_with_plugin "$d" "$stress_script" --prefetch 64 && cmp -s <(sort "$d/log.txt") "$work/stress_expected.txt"; then
   pass "Prefetch(64) over $stress_frames frames: $((stress_frames - 1)) whole lines, none lost"
 else
   fail "Prefetch(64) over $stress_frames frames: $(head -c 300 "$d.out") $(wc -l <"$d/log.txt") lines of $((stress_frames - 1))"
@@ -228,18 +247,7 @@ refusals=(
   'odd width, YV24|Y4MSource("@CLIPS@/telecined_358.y4m").ConvertToYV24().Crop(0, 0, -1, 0)|avisynthplus-run: frame 0: vantrice: width must be a multiple of 2; use Crop'
   'odd width and height, Y8|Y4MSource("@CLIPS@/telecined_358.y4m").ConvertToY8().Crop(0, 0, -1, -1)|avisynthplus-run: frame 0: vantrice: width must be a multiple of 2; use Crop'
 )
-for entry in "${refusals[@]}"; do
-  IFS='|' read -r name source expected <<<"$entry"
-  d=$work/refusals/${name//[ ,:]/_}
-  rc=0
-  avs "$d" "LoadPlugin(\"$plugin\")
-${source//@CLIPS@/$clips}.vantrice(param1=\"log.txt\")" || rc=$?
-  if [[ $rc == 1 && $(cat "$d.out") == "$expected" && ! -e $d/log.txt ]]; then
-    pass "$name: \"${expected#avisynthplus-run: }\", no log"
-  else
-    fail "$name (exit $rc): $(head -c 300 "$d.out")"
-  fi
-done
+check_refusals avs_with_plugin "$work/refusals" @CLIPS@ "$clips" "${refusals[@]}"
 
 # --- AviSynth+ 3.4 x64 under Wine ---
 avisynth64=$hosts/avisynthplus-3.4-win64/AviSynth.dll
@@ -380,17 +388,7 @@ refusals64=(
   'odd height|AVISource("@AVI@/odd_height.avi")|avisynthplus_c_host: frame 0: vantrice: height must be a multiple of 2; use Crop'
   'odd width, YV24|AVISource("@AVI@/telecined_358.avi").ConvertToYV24().Crop(0, 0, -1, 0)|avisynthplus_c_host: frame 0: vantrice: width must be a multiple of 2; use Crop'
 )
-for entry in "${refusals64[@]}"; do
-  IFS='|' read -r name source expected <<<"$entry"
-  d=$work/refusals64/${name//[ ,:]/_}
-  rc=0
-  host64 "$d" "${source//@AVI@/$win_avi}.vantrice(param1=\"log.txt\")" || rc=$?
-  if [[ $rc == 1 && $(tr -d '\r' <"$d.out") == "$expected" && ! -e $d/log.txt ]]; then
-    pass "$name: \"${expected#avisynthplus_c_host: }\", no log"
-  else
-    fail "$name (exit $rc): $(tr -d '\r' <"$d.out" | head -c 300)"
-  fi
-done
+check_refusals host64 "$work/refusals64" @AVI@ "$win_avi" "${refusals64[@]}"
 
 echo "== AviSynth+ 3.4 x64: nothing left behind by a request or a filter the host saw fail"
 d=$work/leaks/refused_frames

@@ -21,10 +21,6 @@ const AVS_Linkage* AVS_linkage = nullptr;
 
 namespace {
 
-// Generous for any header a writer emits, with its X extensions.
-constexpr size_t kMaxStreamHeader = 64 * 1024;
-constexpr size_t kMaxFrameHeader = 4096;
-
 class Y4MSource : public IClip {
 public:
     explicit Y4MSource(const char* path) : who(std::string("Y4MSource: \"") + path + "\"") {
@@ -43,7 +39,7 @@ public:
         if (vi.num_frames == 0) env->ThrowError("%s: the file has no frames", who.c_str());
         n = n < 0 ? 0 : n >= vi.num_frames ? vi.num_frames - 1 : n;
         std::vector<uint8_t> planar(format.frame_bytes);
-        if (!ReadAt(offsets[size_t(n)], planar.data(), planar.size()))
+        if (ReadAt(offsets[size_t(n)], planar.data(), planar.size()) != planar.size())
             env->ThrowError("%s: frame %d could not be read in full", who.c_str(), n);
         PVideoFrame frame = env->NewVideoFrame(vi);
         const int w = format.width, h = format.height, cw = format.chroma_width, ch = format.chroma_height;
@@ -69,45 +65,26 @@ public:
     }
 
 private:
-    // True when all `size` bytes at `offset` arrived.
-    bool ReadAt(int64_t offset, uint8_t* data, size_t size) const {
-        while (size > 0) {
-            const ssize_t got = pread(fd, data, size, offset);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) return false;
-            data += got;
-            size -= size_t(got);
-            offset += got;
+    // The bytes that arrived of `size` at `offset`: fewer at the end of the file.
+    size_t ReadAt(int64_t offset, uint8_t* data, size_t size) const {
+        size_t got = 0;
+        while (got < size) {
+            const ssize_t n = pread(fd, data + got, size - got, offset + int64_t(got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += size_t(n);
         }
-        return true;
+        return got;
     }
 
     void Index() {
         struct stat st;
         if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) throw ScriptError(who + ": not a regular file");
-        const int64_t size = st.st_size;
-        if (size == 0) throw ScriptError(who + ": the file is empty");
-        std::vector<uint8_t> head(size_t(std::min<int64_t>(size, kMaxStreamHeader)));
-        if (!ReadAt(0, head.data(), head.size())) throw ScriptError(who + ": cannot read the header");
-        const void* lf = std::memchr(head.data(), '\n', head.size());
-        if (!lf) throw ScriptError(who + ": not a YUV4MPEG2 (.y4m) file, or its header has no end");
-        const size_t header_length = size_t(static_cast<const uint8_t*>(lf) - head.data());
-        format = ParseY4MHeader(std::string_view(reinterpret_cast<const char*>(head.data()), header_length), who);
-
-        const int64_t frame_bytes = int64_t(format.frame_bytes);
-        for (int64_t pos = int64_t(header_length) + 1; pos < size;) {
-            uint8_t frame_head[kMaxFrameHeader];
-            const size_t n = size_t(std::min<int64_t>(size - pos, kMaxFrameHeader));
-            const size_t length = ReadAt(pos, frame_head, n) ? Y4MFrameHeaderLength(frame_head, n) : 0;
-            const std::string frame = "frame " + std::to_string(offsets.size());
-            if (length == 0) throw ScriptError(who + ": " + frame + ": no FRAME header at byte " + std::to_string(pos));
-            const int64_t data = pos + int64_t(length);
-            if (size - data < frame_bytes)
-                throw ScriptError(who + ": " + frame + " is cut short: " + std::to_string(size - data) + " of " +
-                                  std::to_string(frame_bytes) + " bytes");
-            offsets.push_back(data);
-            pos = data + frame_bytes;
-        }
+        Y4MIndex index = IndexY4M(
+            [this](int64_t offset, uint8_t* data, size_t size) { return ReadAt(offset, data, size); }, st.st_size,
+            who);
+        format = index.format;
+        offsets = std::move(index.frame_offsets);
 
         vi.width = format.width;
         vi.height = format.height;
