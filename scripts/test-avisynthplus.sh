@@ -192,12 +192,15 @@ done
 stress_frames=5000
 stress_script="BlankClip(length=$stress_frames, width=16, height=16, pixel_type=\"YUY2\").vantrice(param1=\"log.txt\")"
 for ((n = 0; n < stress_frames - 1; ++n)); do printf '%6u %8u\r\n' "$n" 0; done | sort >"$work/stress_expected.txt"
-d=$work/linux/stress
-if avs_with_plugin "$d" "$stress_script" --prefetch 64 && cmp -s <(sort "$d/log.txt") "$work/stress_expected.txt"; then
-  pass "Prefetch(64) over $stress_frames frames: $((stress_frames - 1)) whole lines, none lost"
-else
-  fail "Prefetch(64) over $stress_frames frames: $(head -c 300 "$d.out") $(wc -l <"$d/log.txt") lines of $((stress_frames - 1))"
-fi
+check_stress() {  # run, folder
+  if "$1" "$2" "$stress_script" --prefetch 64 && cmp -s <(sort "$2/log.txt") "$work/stress_expected.txt"; then
+    pass "Prefetch(64) over $stress_frames frames: $((stress_frames - 1)) whole lines, none lost"
+  else
+    fail "Prefetch(64) over $stress_frames frames: $(tr -d '\r' <"$2.out" | head -c 300)" \
+         "$(wc -l <"$2/log.txt") lines of $((stress_frames - 1))"
+  fi
+}
+check_stress avs_with_plugin "$work/linux/stress"
 
 echo "== AviSynth+ 3.7.5: where the plugin is found"
 reference_log=$work/linux/telecined_358_column_3/v1
@@ -373,12 +376,7 @@ vantrice($args)"
   fi
 done
 
-d=$work/win64/stress
-if host64 "$d" "$stress_script" --prefetch 64 && cmp -s <(sort "$d/log.txt") "$work/stress_expected.txt"; then
-  pass "Prefetch(64) over $stress_frames frames: $((stress_frames - 1)) whole lines, none lost"
-else
-  fail "Prefetch(64) over $stress_frames frames: $(tr -d '\r' <"$d.out" | head -c 300) $(wc -l <"$d/log.txt") lines of $((stress_frames - 1))"
-fi
+check_stress host64 "$work/win64/stress"
 
 echo "== AviSynth+ 3.4 x64: the refusals, with their exact text"
 # name | the clip given to vantrice (@AVI@: the AVIs' folder) | what the C host prints
