@@ -345,6 +345,11 @@ $script" </dev/null >"$dir.out" 2>&1)
 }
 win_avi=$(winpath "$avi")
 pass "Wine starts ($(wine --version)); AVIs of the test clips made"
+if (cd "$work" && timeout 120 wine "$bin/stack_probe_check.exe") >"$work/stack_probe.out" 2>&1; then
+  pass "$(tr -d '\r' <"$work/stack_probe.out" | tail -1) (msvc/runtime_x64's __chkstk)"
+else
+  fail "the x64 runtime's stack probe: $(tr -d '\r' <"$work/stack_probe.out" | head -c 300)"
+fi
 
 echo "== AviSynth+ 3.4 x64: every frame of the test clips, logs against the Linux build's"
 # name | AVI | conversion | vantrice's arguments | the Linux case whose log it must equal
