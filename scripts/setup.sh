@@ -17,6 +17,7 @@ packages=(
   g++-mingw-w64-i686-win32
   # the VapourSynth host, built from its source for the tests (tests/hosts/vapoursynth.sh)
   libzimg-dev cython3 autoconf automake libtool python3-dev
+  wine64 ninja-build
 )
 
 # wine32 is an i386 package: the architecture must be known before the

@@ -24,3 +24,5 @@ tests/run/check_demo_log.sh build/demo/vantrice.txt build/demo.out
 scripts/test-sanitize.sh build-asan
 # The Win32 build under Wine, against the Linux build's logs.
 scripts/test-win32.sh build
+# The AviSynth+ plugin in AviSynth+ 3.7.5 on Linux and 3.4 x64 under Wine (host material).
+scripts/test-avisynthplus.sh build

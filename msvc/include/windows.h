@@ -76,6 +76,7 @@ __declspec(dllimport) HMODULE WINAPI LoadLibraryA(const char* path);
 __declspec(dllimport) HMODULE WINAPI LoadLibraryExA(const char* path, void* reserved, DWORD flags);
 __declspec(dllimport) FARPROC WINAPI GetProcAddress(HMODULE module, const char* name);
 __declspec(dllimport) BOOL WINAPI FreeLibrary(HMODULE module);
+__declspec(dllimport) BOOL WINAPI DeleteFileA(const char* path);
 __declspec(dllimport) HMODULE WINAPI GetModuleHandleA(const char* name);
 __declspec(dllimport) void WINAPI GetSystemInfo(SYSTEM_INFO* info);
 __declspec(dllimport) BOOL WINAPI IsProcessorFeaturePresent(DWORD feature);
