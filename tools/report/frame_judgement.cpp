@@ -84,16 +84,19 @@ FrameVerdict JudgeFrame(const FrameScores& f, const NoiseLevel& noise) {
   } else if (lo > 3 * in + margin) {
     // Frame n's fields sit together far better than any pairing across frames.
     v.clean = true;
-  } else if (one_sided && !repeats && 5 * lo <= 9 * in + 5 * margin) {
+  } else {
     // Frame n's own weave is within reach of the best pairing across frames,
     // while the pairing of the other field order is clearly worse: its fields
     // are of different instants, as in interlaced video, unless that
     // one-sidedness comes from a field repeated in frame n+1 (pulldown).
-    v.interlaced = true;
-  } else {
-    // Both pairings across frames above frame n's own weave, by a quarter or
-    // by twice the margin (fine detail moving raises all three alike).
-    v.clean = Above(lo, in, margin) || lo > in + 2 * margin;
+    // Within 1.8 times, for the content of the frames around: fine detail
+    // moving in progressive video gains one pairing about as much, with its
+    // own weave still over twice as good.
+    v.two_instants = one_sided && !repeats;
+    v.interlaced = v.two_instants && 5 * lo <= 9 * in + 5 * margin;
+    // Else both pairings across frames above frame n's own weave, by a
+    // quarter or by twice the margin (fine detail moving raises all three).
+    if (!v.interlaced) v.clean = Above(lo, in, margin) || lo > in + 2 * margin;
   }
   v.combed = v.mismatched || v.interlaced;
   if (!v.combed) v.order = FieldOrder::kUnknown;

@@ -32,6 +32,8 @@ struct FrameVerdict {
   bool mismatched = false;    // a field of frame n+1 fits a field of frame n better than its own partner
   bool two_pictures = false;  // mismatched, and frame n's fields are as far apart as fields a frame apart: film
   bool interlaced = false;    // frame n's fields are of two instants, as in interlaced video
+  bool two_instants = false;  // interlaced, or its own weave up to three times better than the pairing
+                              // across frames (within interlaced video, still of two instants)
   bool clean = false;         // frame n weaves clearly better than any pairing across frames
   bool above_clean = false;   // frame n's own weave stands clearly above the clean level around it
   FieldOrder order = FieldOrder::kUnknown;  // the cross-frame link that fits, if one clearly does

@@ -13,9 +13,14 @@ constexpr int kMinRun = 5;
 constexpr int kLongWindow = 50;
 
 // Within pulldown only a frame whose fields belong to two film frames
-// combs; elsewhere a frame of fields of two instants combs too.
+// combs; elsewhere a frame of fields of two instants combs too, and within
+// interlaced video every frame that looks so.
 bool CombsIn(const Segment& s, const FrameVerdict& v) {
-  return s.kind == ContentKind::kTelecined ? v.mismatched : v.mismatched || v.interlaced;
+  switch (s.kind) {
+    case ContentKind::kTelecined: return v.mismatched;
+    case ContentKind::kInterlaced: return v.mismatched || v.two_instants;
+    default: return v.mismatched || v.interlaced;
+  }
 }
 
 // What the report calls combed: in progressive, still and irregular ranges
