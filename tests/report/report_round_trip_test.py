@@ -101,6 +101,14 @@ def interlaced(order):
     return lambda out: lavfi(FIELDS, 100, f"tinterlace=mode=interleave_{order}", out)
 
 
+def interlaced_testsrc(out):
+    # testsrc at 720x480: after bwdif at the field rate, the last frame is
+    # smoother than the one before, which must not read combed for it.
+    ffmpeg("-f", "lavfi", "-i", f"testsrc=size=720x480:rate={FIELDS}", "-vf", "tinterlace=mode=interleave_top",
+           "-frames:v", "60", "-pix_fmt", "yuv422p", out)
+    return out
+
+
 def hybrid(out):
     # Film, a stretch of interlaced video, film again: one order throughout.
     return joined([lavfi(FILM, 60, "telecine=first_field=top", out + ".1.y4m"),
@@ -159,6 +167,7 @@ CASES = {
     "interlaced-tff": Case(interlaced("top"), "interlaced", "tff", None, FIELDS, frames=2, fields=True, exact=False),
     "interlaced-bff": Case(interlaced("bottom"), "interlaced", "bff", None, FIELDS, frames=2, fields=True,
                            exact=False),
+    "interlaced-testsrc-tff": Case(interlaced_testsrc, "interlaced", "tff", None, FIELDS, frames=2, exact=False),
     "progressive": Case(lambda out: lavfi(VIDEO, 100, "null", out), "progressive", None, None, None),
     # The interlaced frame next to the film's first one goes with the film's
     # first cycle, and decimate keeps what is left of its last cycle: two

@@ -333,6 +333,21 @@ TEST(ClipVerdict, FineDetailMovingIsProgressiveNotStill) {
   EXPECT_EQ(CombedRanges(a), "none");
 }
 
+TEST(ClipVerdict, WithinInterlacedVideoAFrameMuchCleanerThanItsLinkStillCombs) {
+  // Real interlaced video has moments when a frame's own fields are far more
+  // alike than the next frame's first one (720x480 testsrc2, bottom first:
+  // 479 against 808): not interlaced by itself, but interlaced in its range.
+  std::vector<FrameScores> log = ModelLog(InterlacedFrames(40, false));
+  // Above the floor (half the clean level, 350), its own weave 140 against
+  // the link's 350 or more: over twice as good, under three times.
+  FrameScores& quiet = log[17];
+  quiet.score[kCtCb] = 490;
+  const ClipAnalysis a = AnalyseScores(log);
+  EXPECT_FALSE(a.frames[17].interlaced);
+  EXPECT_EQ(ClipVerdict(a), "interlaced, bottom field first");
+  EXPECT_EQ(CombedRanges(a), "0-38");
+}
+
 TEST(JudgeFrame, MismatchedOnlyAboveTheCleanLevel) {
   // The same frame: against a clean level at its own weave, a smoother next
   // frame makes no mismatch; against a lower clean level, it does.
