@@ -67,9 +67,11 @@ def _fields(path, width=32, height=8):
     return out
 
 
-def complete_films(work, film_frames, chain):
+def complete_films(work, film_frames, chain, with_fields=False):
     """The film frames, in order, that `chain` (ffmpeg filters from the film
-    to the clip) leaves with both their fields in the clip. film_frames < 100."""
+    to the clip) leaves with both their fields in the clip. film_frames < 100.
+    With `with_fields`, also the film frame of each frame's top and bottom
+    field (None where a field is not one film frame's)."""
     film = os.path.join(work, "marked-film.y4m")
     clip = os.path.join(work, "marked-clip.y4m")
     _marked_film(film, film_frames)
@@ -79,7 +81,8 @@ def complete_films(work, film_frames, chain):
     os.remove(clip)
     tops = {t for t, _ in fields if t is not None}
     bottoms = {b for _, b in fields if b is not None}
-    return sorted(tops & bottoms)
+    films = sorted(tops & bottoms)
+    return (films, fields) if with_fields else films
 
 
 def film_chain(cadence, order, cut=0, film_frames=None):
