@@ -14,6 +14,8 @@ packages=(
   libsimde-dev
   clang libclang-rt-14-dev
   lld llvm wine wine32
+  # the VapourSynth host, built from its source for the tests (tests/hosts/vapoursynth.sh)
+  libzimg-dev cython3 autoconf automake libtool python3-dev
 )
 
 # wine32 is an i386 package: the architecture must be known before the

@@ -3,7 +3,18 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh build
+# VapourSynth for the plugin's tests in the real host: built once from the
+# host material and cached; without the material the plugin and its tests
+# are left out, and this says so.
+vapoursynth_args=()
+vapoursynth_status=0
+vapoursynth_prefix=$(tests/hosts/vapoursynth.sh) || vapoursynth_status=$?
+case $vapoursynth_status in
+  0) vapoursynth_args=(-DCMAKE_PREFIX_PATH="$vapoursynth_prefix") ;;
+  2) echo "SKIPPED: the VapourSynth plugin and its tests in VapourSynth: no host material (set VANTRICE_HOSTS)" ;;
+  *) exit "$vapoursynth_status" ;;
+esac
+scripts/build.sh build "${vapoursynth_args[@]}"
 (cd build && ctest --output-on-failure -j"$(nproc)")
 # The README's first command, once: the demo, and the log it prints.
 scripts/demo.sh >build/demo.out
