@@ -8,6 +8,7 @@ number, top lines below 100, bottom ones above), then read back.
 """
 import os
 import subprocess
+import typing
 
 # How ffmpeg's telecine makes each cadence (its pattern), or, for 2:2 shifted
 # by one field, the fields of each frame woven again one field later.
@@ -115,3 +116,36 @@ def luma(path, passthrough=True):
     width, height = map(int, probe.stdout.strip().split(",")[:2])
     size = width * height
     return [done.stdout[i:i + size] for i in range(0, len(done.stdout), size)]
+
+
+class Film(typing.NamedTuple):
+    """Film of a lavfi source laid out in a cadence, cut `cut` frames in;
+    `chain`, when given, stands for the cadence and the cut (the filters
+    from the film to the clip, after its first `frames` frames are taken)."""
+    cadence: str
+    order: str
+    cut: int = 0
+    rate: str = "24000/1001"
+    chain: typing.Optional[str] = None
+
+    def steps(self, frames):
+        if self.chain:
+            return f"trim=end_frame={frames}," + self.chain
+        return film_chain(self.cadence, self.order, self.cut, frames)
+
+    def make(self, out, source, frames):
+        """The clip, as Y4M 4:2:2: `frames` film frames of `source` (a lavfi
+        source without its rate)."""
+        ffmpeg("-f", "lavfi", "-i", f"{source}:rate={self.rate}", "-vf", self.steps(frames), "-pix_fmt", "yuv422p",
+               out)
+        return out
+
+    def reference(self, work, source, frames):
+        """The luma of the film frames an exact fix gives back, in order."""
+        films = complete_films(work, frames, self.steps(frames))
+        out = os.path.join(work, "reference.y4m")
+        ffmpeg("-f", "lavfi", "-i", f"{source}:rate={self.rate}", "-vf", f"trim=end_frame={films[-1] + 1}",
+               "-pix_fmt", "yuv422p", out)
+        all_frames = luma(out)
+        os.remove(out)
+        return [all_frames[k] for k in films]

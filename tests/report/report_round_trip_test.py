@@ -22,7 +22,7 @@ import sys
 import typing
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from film_clips import complete_films, ffmpeg, film_chain, luma, y4m_info  # noqa: E402
+from film_clips import Film, complete_films, ffmpeg, film_chain, luma, y4m_info  # noqa: E402
 from report_json import report_problems  # noqa: E402
 
 MEASURE, BUILD, REPORT, WORK, CASE = sys.argv[1:6]
@@ -49,32 +49,6 @@ def joined(pieces, out):
     return out
 
 
-class Film(typing.NamedTuple):
-    """Film laid out in a cadence: what the fix must give back exactly."""
-    cadence: str
-    order: str
-    cut: int = 0
-    rate: str = FILM
-    chain: typing.Optional[str] = None  # from the film to the clip, if not the cadence and the cut
-
-    def steps(self):
-        return self.chain or film_chain(self.cadence, self.order, self.cut, FILM_FRAMES)
-
-    def make(self, out):
-        ffmpeg("-f", "lavfi", "-i", f"{SOURCE}:rate={self.rate}", "-vf", self.steps(), "-pix_fmt", "yuv422p", out)
-        return out
-
-    def reference(self, work):
-        """The luma of the film frames the fix must give back, in order."""
-        films = complete_films(work, FILM_FRAMES, self.steps())
-        out = os.path.join(work, "reference.y4m")
-        ffmpeg("-f", "lavfi", "-i", f"{SOURCE}:rate={self.rate}", "-vf", f"trim=end_frame={films[-1] + 1}",
-               "-pix_fmt", "yuv422p", out)
-        frames = luma(out)
-        os.remove(out)
-        return [frames[k] for k in films]
-
-
 class Case(typing.NamedTuple):
     make: typing.Callable
     kind: str              # of the clip, as the JSON names it
@@ -94,7 +68,8 @@ class Case(typing.NamedTuple):
 def film_case(cadence, order, phase, cut=0, rate=FILM, kind_cadence=None):
     film = Film(cadence, order, cut, rate)
     out_rate = {"euro": "24000/1001", "2:2 shifted": rate}.get(cadence, FILM)
-    return Case(film.make, "telecined", order, phase, out_rate, kind_cadence or cadence, film, exact=True)
+    return Case(lambda out: film.make(out, SOURCE, FILM_FRAMES), "telecined", order, phase, out_rate,
+                kind_cadence or cadence, film, exact=True)
 
 
 def interlaced(order):
@@ -119,8 +94,8 @@ def hybrid(out):
 # Telecine cut after frame 49 and resumed two frames later: the cadence
 # moves by two. Each piece's film frames come back whole; the two frames cut
 # out take the film frames they held with them.
-BREAK = Film("3:2", "bff", chain=f"trim=end_frame={FILM_FRAMES},telecine=first_field=bottom,"
-             "select='not(between(n\\,50\\,51))',setpts=N/(30000/1001)/TB")
+BREAK = Film("3:2", "bff", chain="telecine=first_field=bottom,select='not(between(n\\,50\\,51))',"
+             "setpts=N/(30000/1001)/TB")
 
 
 # Full-rate video, then film: 60 frames at 30000/1001 as they are, then the
@@ -130,13 +105,13 @@ VIDEO_FRAMES = 60
 
 def film_beside_video(out):
     video = lavfi(VIDEO, VIDEO_FRAMES, "null", out + ".1.y4m", skip=500)
-    film = Film("3:2", "tff").make(out + ".2.y4m")
+    film = Film("3:2", "tff").make(out + ".2.y4m", SOURCE, FILM_FRAMES)
     return joined([video, film], out)
 
 
 def film_beside_video_reference(work):
     video = lavfi(VIDEO, VIDEO_FRAMES, "null", os.path.join(work, "video.y4m"), skip=500)
-    return luma(video) + Film("3:2", "tff").reference(work)
+    return luma(video) + Film("3:2", "tff").reference(work, SOURCE, FILM_FRAMES)
 
 
 CASES = {
@@ -173,7 +148,8 @@ CASES = {
     # first cycle, and decimate keeps what is left of its last cycle: two
     # frames more than 4/5.
     "film-with-interlaced-stretch": Case(hybrid, "mixed", "tff", None, FILM, frames=4 / 5, slack=2, exact=False),
-    "cadence-break": Case(BREAK.make, "mixed", "bff", None, FILM, film=BREAK, exact=True),
+    "cadence-break": Case(lambda out: BREAK.make(out, SOURCE, FILM_FRAMES), "mixed", "bff", None, FILM, film=BREAK,
+                          exact=True),
     "film-beside-video": Case(film_beside_video, "mixed", "tff", None, "variable", output=".mkv", exact=True),
 }
 
@@ -258,7 +234,7 @@ else:
         rate, frames, _, _ = y4m_info(fixed)
         check(f"rate {rate_in} becomes {case.rate}", rate == case.rate, rate)
         if case.film:
-            got, want = luma(fixed), case.film.reference(work)
+            got, want = luma(fixed), case.film.reference(work, SOURCE, FILM_FRAMES)
             check(f"the film frames whose fields are in the clip: {len(want)} frames, luma identical "
                   f"({len(got)} came out)", got == want,
                   [i for i, (a, b) in enumerate(zip(got, want)) if a != b][:10] or (len(got), len(want)))
