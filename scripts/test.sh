@@ -14,7 +14,18 @@ case $vapoursynth_status in
   2) echo "SKIPPED: the VapourSynth plugin and its tests in VapourSynth: no host material (set VANTRICE_HOSTS)" ;;
   *) exit "$vapoursynth_status" ;;
 esac
-scripts/build.sh build "${vapoursynth_args[@]}"
+# AviSynth+ for the report's fixes run in it: built once from the host
+# material and cached (tests/hosts/avisynthplus.sh); without the material the
+# host's tests are left out, and that script says so.
+avisynthplus_args=()
+avisynthplus_status=0
+avisynthplus_prefix=$(tests/hosts/avisynthplus.sh) || avisynthplus_status=$?
+case $avisynthplus_status in
+  0) avisynthplus_args=(-DVANTRICE_AVISYNTHPLUS_PREFIX="$avisynthplus_prefix") ;;
+  3) ;;
+  *) exit "$avisynthplus_status" ;;
+esac
+scripts/build.sh build "${vapoursynth_args[@]}" "${avisynthplus_args[@]}"
 (cd build && ctest --output-on-failure -j"$(nproc)")
 # The README's first command, once: the demo, and the log it prints.
 scripts/demo.sh >build/demo.out
