@@ -123,7 +123,6 @@ std::string JsonReport(const std::string& log_name, const std::vector<FrameScore
   out += "  \"order\": " + OrderValue(ClipOrder(a)) + ",\n";
   out += "  \"phase\": " + (one_telecine ? PhaseValue(a.segments[0]) : std::string("null")) + ",\n";
   out += "  \"combed_frames\": " + std::to_string(CombedCount(a)) + ",\n";
-  out += "  \"cadence\": " + (one_telecine ? CadenceValue(a.segments[0]) : std::string("null")) + ",\n";
   out += "  \"ranges\": [";
   for (size_t k = 0; k < a.segments.size(); ++k) {
     const Segment& s = a.segments[k];
@@ -147,6 +146,7 @@ std::string JsonReport(const std::string& log_name, const std::vector<FrameScore
          ", \"variable_rate\": " + (fix.variable_rate ? "true" : "false") +
          ", \"avisynth\": " + StringOrNull(AvisynthFix(fix, a)) +
          ", \"vapoursynth\": " + StringOrNull(VapourSynthFix(fix, a)) + "}";
+  out += ",\n  \"cadence\": " + (one_telecine ? CadenceValue(a.segments[0]) : std::string("null"));
   if (frame_records) {
     out += ",\n  \"frames\": [";
     for (size_t i = 0; i < frames.size(); ++i) {
