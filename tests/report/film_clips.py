@@ -7,6 +7,7 @@ whose every field says which frame and field it is (its lines hold the frame
 number, top lines below 100, bottom ones above), then read back.
 """
 import os
+import shutil
 import subprocess
 import typing
 
@@ -149,3 +150,39 @@ class Film(typing.NamedTuple):
         all_frames = luma(out)
         os.remove(out)
         return [all_frames[k] for k in films]
+
+
+def frames_differ(got, want):
+    """Where two lists of frames (luma planes) part: the first frames that
+    differ, or the two counts; "" when they are the same."""
+    if got == want:
+        return ""
+    differ = [i for i, (a, b) in enumerate(zip(got, want)) if a != b][:10]
+    return f"frames {differ} differ" if differ else f"{len(got)} frames for {len(want)}"
+
+
+def fixed_clip_checks(fixed, rate, film_reference=None, frames_in=0, per_frame=0.0, slack=0):
+    """The checks of a fixed clip, as (name, ok, detail): its rate; then the
+    film frames (`film_reference` gives their luma) with no frame more or
+    fewer, or, where the fix is not exact, `frames_in` frames become
+    `per_frame` times as many, give or take `slack`."""
+    got_rate, frames, _, _ = y4m_info(fixed)
+    checks = [(f"rate {rate}", got_rate == rate, got_rate)]
+    if film_reference:
+        differ = frames_differ(luma(fixed), film_reference())
+        checks.append(("the film frames whose fields are in the clip, luma identical, no frame more or fewer",
+                       not differ, differ))
+    else:
+        checks.append((f"{frames_in} frames become {frames_in} * {per_frame:g}, give or take {slack}",
+                       abs(frames - frames_in * per_frame) <= slack, frames))
+    return checks
+
+
+def start_case(cases, name, work_root):
+    """The case of that name, and an empty folder of its own for its files."""
+    if name not in cases:
+        raise SystemExit(f"no case {name!r}; the cases: {', '.join(cases)}")
+    work = os.path.join(work_root, name)
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    return cases[name], work

@@ -21,7 +21,7 @@ import sys
 import typing
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from film_clips import Film, ffmpeg, luma, y4m_info  # noqa: E402
+from film_clips import Film, ffmpeg, fixed_clip_checks, frames_differ, luma, start_case, y4m_info  # noqa: E402
 from report_json import report_problems  # noqa: E402
 
 HOST = sys.argv[1]
@@ -169,12 +169,7 @@ def vapoursynth_fix(clip, script_lines, fixed, after_log, work):
     run([HOST_PROGRAM, "-r", "8", measure, "--"])
 
 
-if CASE not in CASES:
-    raise SystemExit(f"no case {CASE!r}; the cases: {', '.join(CASES)}")
-case = CASES[CASE]
-work = os.path.join(WORK, CASE)
-shutil.rmtree(work, ignore_errors=True)
-os.makedirs(work)
+case, work = start_case(CASES, CASE, WORK)
 clip = case.make(os.path.join(work, "clip.y4m"))
 log = os.path.join(work, "before.log")
 subprocess.run([MEASURE, clip, log, BUILD], check=True)
@@ -197,10 +192,9 @@ if lines:
         steps = [round(b - a) for a, b in zip(times, times[1:])]
         check("the video's frames 33 ms apart, the film's 42 ms", set(steps[:VIDEO_FRAMES - 1]) <= {33, 34} and
               set(steps[VIDEO_FRAMES + 2:]) <= {41, 42}, steps)
-        got = luma(fixed)
-        want = luma(video(os.path.join(work, "video.y4m"))) + Film("3:2", "tff").reference(work, SOURCE, FILM_FRAMES)
-        check(f"the video's frames and the film's, luma identical ({len(got)} against {len(want)})", got == want,
-              [i for i, (a, b) in enumerate(zip(got, want)) if a != b][:10])
+        differ = frames_differ(luma(fixed), luma(video(os.path.join(work, "video.y4m"))) +
+                               Film("3:2", "tff").reference(work, SOURCE, FILM_FRAMES))
+        check("the video's frames and the film's, luma identical", not differ, differ)
     elif os.path.exists(fixed) and case.expect == "marked":
         with open(os.path.join(work, "properties.json")) as f:
             properties = json.load(f)
@@ -208,17 +202,10 @@ if lines:
               {frame.get("_FieldBased") for frame in properties} == {2}, properties[:2])
         check("the frames as they are", luma(fixed) == luma(clip))
     elif os.path.exists(fixed):
-        rate, frames, _, _ = y4m_info(fixed)
-        check(f"rate {case.rate}", rate == case.rate, rate)
-        if case.film:
-            got, want = luma(fixed), case.film.reference(work, SOURCE, FILM_FRAMES)
-            check(f"the film frames whose fields are in the clip: {len(want)} frames, luma identical "
-                  f"({len(got)} came out)", got == want,
-                  [i for i, (a, b) in enumerate(zip(got, want)) if a != b][:10] or (len(got), len(want)))
-        else:
-            _, frames_in, _, _ = y4m_info(clip)
-            check(f"{frames_in} frames become {frames_in} * {case.frames:g}, give or take {case.slack}",
-                  abs(frames - frames_in * case.frames) <= case.slack, frames)
+        reference = case.film and (lambda: case.film.reference(work, SOURCE, FILM_FRAMES))
+        for name, ok, detail in fixed_clip_checks(fixed, case.rate, reference, y4m_info(clip)[1], case.frames,
+                                                  case.slack):
+            check(name, ok, detail)
     if os.path.exists(after_log) and case.expect != "marked":
         after = json.loads(subprocess.run([REPORT, after_log, "--json", "-"], capture_output=True, text=True,
                                           check=True).stdout)

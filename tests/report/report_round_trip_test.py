@@ -22,7 +22,8 @@ import sys
 import typing
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from film_clips import Film, complete_films, ffmpeg, film_chain, luma, y4m_info  # noqa: E402
+from film_clips import (Film, complete_films, ffmpeg, film_chain, fixed_clip_checks, frames_differ,  # noqa: E402
+                        luma, start_case, y4m_info)
 from report_json import report_problems  # noqa: E402
 
 MEASURE, BUILD, REPORT, WORK, CASE = sys.argv[1:6]
@@ -180,12 +181,7 @@ def frame_times(path):
     return [float(t) for t in done.stdout.split()]
 
 
-if CASE not in CASES:
-    raise SystemExit(f"no case {CASE!r}; the cases: {', '.join(CASES)}")
-case = CASES[CASE]
-work = os.path.join(WORK, CASE)
-shutil.rmtree(work, ignore_errors=True)
-os.makedirs(work)
+case, work = start_case(CASES, CASE, WORK)
 clip = case.make(os.path.join(work, f"{CASE} it's.y4m"))
 fixed = os.path.join(work, f"{CASE} fixed it's{case.output}")
 rate_in, frames_in, _, _ = y4m_info(clip)
@@ -227,20 +223,12 @@ else:
         lossless = os.path.join(work, "lossless.mkv")
         ffmpeg("-i", clip, "-filter_complex", before["fix"]["filter"], "-map", "[v]", "-fps_mode", "passthrough",
                "-c:v", "ffv1", lossless)
-        got, want_luma = luma(lossless), film_beside_video_reference(work)
-        check(f"the video's frames and the film's, luma identical ({len(got)} against {len(want_luma)})",
-              got == want_luma, [i for i, (a, b) in enumerate(zip(got, want_luma)) if a != b][:10])
+        differ = frames_differ(luma(lossless), film_beside_video_reference(work))
+        check("the video's frames and the film's, luma identical", not differ, differ)
     elif os.path.exists(fixed):
-        rate, frames, _, _ = y4m_info(fixed)
-        check(f"rate {rate_in} becomes {case.rate}", rate == case.rate, rate)
-        if case.film:
-            got, want = luma(fixed), case.film.reference(work, SOURCE, FILM_FRAMES)
-            check(f"the film frames whose fields are in the clip: {len(want)} frames, luma identical "
-                  f"({len(got)} came out)", got == want,
-                  [i for i, (a, b) in enumerate(zip(got, want)) if a != b][:10] or (len(got), len(want)))
-        else:
-            check(f"{frames_in} frames become {frames_in} * {case.frames:g}, give or take {case.slack}",
-                  abs(frames - frames_in * case.frames) <= case.slack, frames)
+        reference = case.film and (lambda: case.film.reference(work, SOURCE, FILM_FRAMES))
+        for name, ok, detail in fixed_clip_checks(fixed, case.rate, reference, frames_in, case.frames, case.slack):
+            check(name, ok, detail)
         if case.fields:
             # bwdif rebuilds half of each frame's lines; with the wrong parity
             # it shows every pair of instants backwards, about 29 dB against 36.
