@@ -43,3 +43,12 @@ int FilmFramesPerCycle(Cadence cadence) {
   const int fields = std::accumulate(c.fields_per_film.begin(), c.fields_per_film.end(), 0);
   return 2 * c.period / fields * static_cast<int>(c.fields_per_film.size());
 }
+
+std::string CombedPositions(Cadence cadence, int phase) {
+  const CadenceInfo& c = InfoOf(cadence);
+  const int first = ((phase % c.period) + c.period) % c.period, last = first + c.combed - 1;
+  if (c.combed == 1) return std::to_string(first);
+  if (c.combed == 2) return std::to_string(first) + "," + std::to_string(last % c.period);
+  if (last < c.period) return std::to_string(first) + "-" + std::to_string(last);
+  return std::to_string(first) + "-" + std::to_string(c.period - 1) + ",0-" + std::to_string(last - c.period);
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 enum class Cadence {
@@ -38,3 +39,8 @@ bool CadenceCombs(Cadence cadence, int phase, uint32_t frame);
 
 // Film frames that come out of every cycle of `cadence` (4 of 5 for 3:2).
 int FilmFramesPerCycle(Cadence cadence);
+
+// The combed frames of a cycle as the verdict writes them: "2,3" for two,
+// "2" for one, "12-23" for a run (split where it passes the cycle's end:
+// "20-24,0-6").
+std::string CombedPositions(Cadence cadence, int phase);

@@ -89,13 +89,14 @@ FrameVerdict JudgeFrame(const FrameScores& f, const NoiseLevel& noise) {
     // while the pairing of the other field order is clearly worse: its fields
     // are of different instants, as in interlaced video, unless that
     // one-sidedness comes from a field repeated in frame n+1 (pulldown).
-    // Within 1.8 times, for the content of the frames around: fine detail
-    // moving in progressive video gains one pairing about as much, with its
-    // own weave still over twice as good.
     v.two_instants = one_sided && !repeats;
+    // Interlaced by itself only while that pairing is at most 1.8 times its
+    // own weave: fine detail moving in progressive video makes one pairing
+    // gain as much, with frame n's own weave still over twice as good.
     v.interlaced = v.two_instants && 5 * lo <= 9 * in + 5 * margin;
-    // Else both pairings across frames above frame n's own weave, by a
-    // quarter or by twice the margin (fine detail moving raises all three).
+    // Else it weaves clean when both pairings across frames stand above its
+    // own weave, by a quarter or by twice the margin (fine detail moving
+    // raises all three alike).
     if (!v.interlaced) v.clean = Above(lo, in, margin) || lo > in + 2 * margin;
   }
   v.combed = v.mismatched || v.interlaced;

@@ -1,5 +1,7 @@
 #include "tools/report/script_fix.h"
 
+#include <algorithm>
+
 namespace {
 
 bool TopFirst(const RangePlan& p) { return p.order == FieldOrder::kTopFirst; }
@@ -94,11 +96,9 @@ std::string AvisynthFix(const Fix& fix, const ClipAnalysis& a) {
 std::string VapourSynthFix(const Fix& fix, const ClipAnalysis& a) {
   if (fix.action != FixAction::kFilter) return "";
   const std::vector<Segment>& segs = a.segments;
-  const bool film = fix.plans.size() > 0 && [&] {
-    for (const RangePlan& p : fix.plans)
-      if (p.step == RangePlan::Step::kFilmFrames) return true;
-    return false;
-  }();
+  // Film frames woven back are progressive; say so to what follows.
+  const bool film = std::any_of(fix.plans.begin(), fix.plans.end(),
+                                [](const RangePlan& p) { return p.step == RangePlan::Step::kFilmFrames; });
   const std::string progressive = film ? "clip = core.std.SetFieldBased(clip, 0)\n" : "";
   if (segs.size() == 1) return VapourSynthLines(fix.plans[0], "clip") + progressive;
   std::string out, pieces;

@@ -48,12 +48,8 @@ std::string KindShort(const Segment& s) {
 // The strip's label of a range: kind, field order, cadence.
 std::string KindLabel(const Segment& s) {
   std::string label = KindShort(s);
-  if (s.kind == ContentKind::kTelecined && s.cadence != Cadence::kShifted22) {
-    const CadenceInfo& c = InfoOf(s.cadence);
-    label += ", combed n%" + std::to_string(c.period) + "=" + std::to_string(s.phase);
-    if (c.combed == 2) label += "," + std::to_string((s.phase + 1) % c.period);
-    if (c.combed > 2) label += "+" + std::to_string(c.combed - 1);
-  }
+  if (s.kind == ContentKind::kTelecined && s.cadence != Cadence::kShifted22)
+    label += ", combed n%" + std::to_string(InfoOf(s.cadence).period) + "=" + CombedPositions(s.cadence, s.phase);
   return label;
 }
 

@@ -243,16 +243,6 @@ const char* OrderText(FieldOrder order) {
   }
 }
 
-// "2,3" for two combed frames of a cycle, "2" for one, "12-23" for a run
-// (split where it passes the cycle's end: "20-24,0-6").
-std::string CombedPositions(const CadenceInfo& c, int phase) {
-  const int last = phase + c.combed - 1;
-  if (c.combed == 1) return std::to_string(phase);
-  if (c.combed == 2) return std::to_string(phase) + "," + std::to_string(last % c.period);
-  if (last < c.period) return std::to_string(phase) + "-" + std::to_string(last);
-  return std::to_string(phase) + "-" + std::to_string(c.period - 1) + ",0-" + std::to_string(last - c.period);
-}
-
 }  // namespace
 
 ClipAnalysis AnalyseScores(const std::vector<FrameScores>& frames) {
@@ -281,7 +271,7 @@ std::string DescribeSegment(const Segment& s) {
       const std::string what = std::string("telecined (") + c.description + "), " + OrderText(s.order);
       if (s.cadence == Cadence::kShifted22) return what + " (every frame mixes two film frames)";
       return what + ", phase " + std::to_string(s.phase) + " (combed frames n mod " + std::to_string(c.period) +
-             " = " + CombedPositions(c, s.phase) + ")";
+             " = " + CombedPositions(s.cadence, s.phase) + ")";
     }
   }
   return "";
