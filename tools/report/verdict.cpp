@@ -59,6 +59,35 @@ FieldOrder MajorityOrder(const std::vector<FrameVerdict>& v, size_t begin, size_
   return FieldOrder::kUnknown;
 }
 
+struct PhaseFit {
+  int phase = 0;
+  int misses = 0;  // frames whose mismatch the cadence at that phase does not expect
+};
+
+// The phase of `cadence` that fits the mismatched frames of [begin, end)
+// best (the first of equals). Counted per position in the cycle, so that
+// each phase costs a pass over the cycle, not over the frames.
+PhaseFit BestPhase(const std::vector<FrameVerdict>& v, size_t begin, size_t end, Cadence cadence) {
+  const CadenceInfo& c = InfoOf(cadence);
+  std::vector<int> mismatched(static_cast<size_t>(c.period), 0), frames(static_cast<size_t>(c.period), 0);
+  for (size_t i = begin; i < end; ++i) {
+    const size_t at = v[i].frame % static_cast<uint32_t>(c.period);
+    ++frames[at];
+    mismatched[at] += v[i].mismatched;
+  }
+  PhaseFit best{0, static_cast<int>(end - begin) + 1};
+  for (int phase = 0; phase < c.period; ++phase) {
+    int misses = 0;
+    for (int at = 0; at < c.period; ++at) {
+      const size_t k = static_cast<size_t>(at);
+      const bool combs = (at - phase + c.period) % c.period < c.combed;  // CadenceCombs at `at`
+      misses += combs ? frames[k] - mismatched[k] : mismatched[k];
+    }
+    if (misses < best.misses) best = {phase, misses};
+  }
+  return best;
+}
+
 // The content of frames [begin, end) of the sequence, judged together.
 Segment JudgeWindow(const std::vector<FrameVerdict>& v, size_t begin, size_t end) {
   Segment s;
@@ -90,11 +119,8 @@ Segment JudgeWindow(const std::vector<FrameVerdict>& v, size_t begin, size_t end
   // one fits better against the frames the cadence mixes.
   int best_misses = size + 1;
   for (Cadence c : {Cadence::k32, Cadence::k2332}) {
-    for (int phase = 0; phase < InfoOf(c).period; ++phase) {
-      int misses = 0;
-      for (size_t i = begin; i < end; ++i) misses += v[i].mismatched != CadenceCombs(c, phase, v[i].frame);
-      if (misses < best_misses) best_misses = misses, s.cadence = c, s.phase = phase;
-    }
+    const PhaseFit fit = BestPhase(v, begin, end, c);
+    if (fit.misses < best_misses) best_misses = fit.misses, s.cadence = c, s.phase = fit.phase;
   }
   if (size >= 5 && best_misses * 10 <= size) {
     s.kind = ContentKind::kTelecined;
@@ -122,17 +148,12 @@ bool JudgeEuro(const std::vector<FrameVerdict>& v, const std::vector<int>& count
   const int mismatched = counts[end] - counts[begin];
   // About 12 of every 25: nowhere near, no phase can fit.
   if (size < euro.period || mismatched * 10 < size * 3 || mismatched * 10 > size * 7) return false;
-  int best_phase = 0, best_misses = size + 1;
-  for (int phase = 0; phase < euro.period; ++phase) {
-    int misses = 0;
-    for (size_t i = begin; i < end; ++i) misses += v[i].mismatched != CadenceCombs(Cadence::kEuro, phase, v[i].frame);
-    if (misses < best_misses) best_misses = misses, best_phase = phase;
-  }
-  if (best_misses * 10 > size) return false;
+  const PhaseFit fit = BestPhase(v, begin, end, Cadence::kEuro);
+  if (fit.misses * 10 > size) return false;
   s = Segment{};
   s.kind = ContentKind::kTelecined;
   s.cadence = Cadence::kEuro;
-  s.phase = best_phase;
+  s.phase = fit.phase;
   s.order = MajorityOrder(v, begin, end);
   return true;
 }
