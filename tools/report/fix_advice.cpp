@@ -1,5 +1,6 @@
 #include "tools/report/fix_advice.h"
 
+#include <algorithm>
 #include <numeric>
 
 namespace {
@@ -184,9 +185,12 @@ Fix SuggestFix(const ClipAnalysis& a) {
   fix.filter = graph + labels + "concat=n=" + std::to_string(segs.size()) + "[v]";
   const std::string lossy = fix.exact ? "" : "; not exact where frames are deinterlaced or dropped";
   if (fix.variable_rate) {
-    fix.note = "each range at its own rate, joined with their timestamps (variable frame rate): telecined ranges "
-               "inverse telecined by field selection, exactly, the others as they are (interlaced ones deinterlaced"
-               " at the frame rate)" + lossy + "; write it to a container that keeps timestamps, such as .mkv";
+    const bool interlaced = std::any_of(segs.begin(), segs.end(),
+                                        [](const Segment& s) { return s.kind == ContentKind::kInterlaced; });
+    fix.note = std::string("each range at its own rate, joined with their timestamps (variable frame rate): "
+                           "telecined ranges inverse telecined by field selection, the others as they are") +
+               (interlaced ? " (interlaced ones deinterlaced at the frame rate)" : "") + lossy +
+               "; write it to a container that keeps timestamps, such as .mkv";
   } else if (film) {
     const std::string at = fix.rate == RateFactor{} ? "the frame rate" : RateText(fix.rate) + " of the frame rate";
     fix.note = "each range with its own chain, joined at " + at + ": telecined ranges inverse telecined by field selection, the others decimated "
