@@ -15,14 +15,14 @@ case $vapoursynth_status in
   *) exit "$vapoursynth_status" ;;
 esac
 # AviSynth+ for the report's fixes run in it: built once from the host
-# material and cached (tests/hosts/avisynthplus.sh); without the material the
-# host's tests are left out, and that script says so.
+# material and cached (tests/hosts/avisynthplus.sh); without the material
+# those tests are left out, and this says so.
 avisynthplus_args=()
 avisynthplus_status=0
 avisynthplus_prefix=$(tests/hosts/avisynthplus.sh) || avisynthplus_status=$?
 case $avisynthplus_status in
   0) avisynthplus_args=(-DVANTRICE_AVISYNTHPLUS_PREFIX="$avisynthplus_prefix") ;;
-  3) ;;
+  3) echo "SKIPPED: the report's fixes run in AviSynth+: no host material (set VANTRICE_HOSTS)" ;;
   *) exit "$avisynthplus_status" ;;
 esac
 scripts/build.sh build "${vapoursynth_args[@]}" "${avisynthplus_args[@]}"
