@@ -8,13 +8,25 @@ scripts/setup.sh
 # are left out, and this says so.
 source tests/hosts/host_material.sh
 vapoursynth_args=()
-if vantrice_hosts_dir >/dev/null; then
-  vapoursynth_prefix=$(tests/hosts/vapoursynth.sh)
-  vapoursynth_args=(-DCMAKE_PREFIX_PATH="$vapoursynth_prefix")
-else
-  echo "SKIPPED: the VapourSynth plugin and its tests in VapourSynth: no host material (VANTRICE_HOSTS, default ../shared/hosts)"
-fi
-scripts/build.sh build "${vapoursynth_args[@]}"
+vapoursynth_status=0
+vapoursynth_prefix=$(tests/hosts/vapoursynth.sh) || vapoursynth_status=$?
+case $vapoursynth_status in
+  0) vapoursynth_args=(-DCMAKE_PREFIX_PATH="$vapoursynth_prefix") ;;
+  2) echo "SKIPPED: the VapourSynth plugin and its tests in VapourSynth: no host material (set VANTRICE_HOSTS)" ;;
+  *) exit "$vapoursynth_status" ;;
+esac
+# AviSynth+ for the report's fixes run in it: built once from the host
+# material and cached (tests/hosts/avisynthplus.sh); without the material
+# those tests are left out, and this says so.
+avisynthplus_args=()
+avisynthplus_status=0
+avisynthplus_prefix=$(tests/hosts/avisynthplus.sh) || avisynthplus_status=$?
+case $avisynthplus_status in
+  0) avisynthplus_args=(-DVANTRICE_AVISYNTHPLUS_PREFIX="$avisynthplus_prefix") ;;
+  3) echo "SKIPPED: the report's fixes run in AviSynth+: no host material (set VANTRICE_HOSTS)" ;;
+  *) exit "$avisynthplus_status" ;;
+esac
+scripts/build.sh build "${vapoursynth_args[@]}" "${avisynthplus_args[@]}"
 # A test that hangs fails after its time limit (its own TIMEOUT, else this).
 (cd build && ctest --output-on-failure --timeout 300 -j"$(nproc)")
 # The README's first command, once: the demo, and the log it prints.
