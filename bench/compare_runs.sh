@@ -31,15 +31,7 @@ fi
 
 work="$build/compare"
 mkdir -p "$work"
-
-make_clip() {  # name size frames
-  local file="$work/$1.y4m"
-  if [[ ! -s $file ]]; then
-    ffmpeg -nostdin -v error -y -f lavfi -i "testsrc2=size=$2:rate=30000/1001" -frames:v "$3" \
-      -pix_fmt yuv422p -f yuv4mpegpipe "$file"
-  fi
-  echo "$file"
-}
+source "$root/bench/whole_runs.sh"
 
 pin=()
 if [[ -n ${CPU:-} ]]; then
@@ -47,16 +39,8 @@ if [[ -n ${CPU:-} ]]; then
   pin=(taskset -c "$CPU")
 fi
 
-# Seconds taken by one command, its output discarded.
-seconds() {
-  local start end
-  start=$(date +%s%N)
-  "${pin[@]}" "$@" >/dev/null 2>&1 || { echo "compare_runs.sh: failed: $*" >&2; exit 1; }
-  end=$(date +%s%N)
-  awk -v ns=$((end - start)) 'BEGIN { printf "%.4f\n", ns / 1e9 }'
-}
-
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# Seconds taken by one command, pinned as asked, its output discarded.
+seconds() { time_command "${pin[@]}" "$@"; }
 
 # Each clip's three commands, round by round, the clips in turn within a
 # round, so that a change of machine load hits every run alike.

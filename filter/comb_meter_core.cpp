@@ -16,6 +16,11 @@ const char* CombMeterCore::RefuseClip(bool is_yuy2, int num_frames) {
     return nullptr;
 }
 
+const char* CombMeterCore::RefuseClipOfEitherLayout(bool is_yuy2_or_planar_yuv8, int num_frames) {
+    if (!is_yuy2_or_planar_yuv8) return comb_meter_messages::kNotYuy2OrPlanar;
+    return RefuseClip(true, num_frames);
+}
+
 const char* CombMeterCore::RefuseFrame(const FrameView& current) {
     // Four bytes of YUY2 carry two pixels; a planar luma line one byte each.
     const int pixel_pair_bytes = current.layout == LumaLayout::kPlanar ? 2 : 4;

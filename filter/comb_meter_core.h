@@ -11,6 +11,8 @@ inline constexpr const char* kNotYuy2 = "vantrice: YUY2 data only (no RGB); use 
 inline constexpr const char* kTooShort = "vantrice: more than 2 frames are required";
 inline constexpr const char* kOddWidth = "vantrice: width must be a multiple of 2; use Crop";
 inline constexpr const char* kOddHeight = "vantrice: height must be a multiple of 2; use Crop";
+// For hosts that also measure 8-bit planar YUV on its luma plane.
+inline constexpr const char* kNotYuy2OrPlanar = "vantrice: YUY2 or 8-bit planar YUV data only; use ConvertToYUY2";
 }  // namespace comb_meter_messages
 
 class CombMeterCore {
@@ -22,6 +24,9 @@ public:
     // The refusal of a clip at construction, or null: not YUY2 first, then
     // fewer than 2 frames.
     static const char* RefuseClip(bool is_yuy2, int num_frames);
+    // The same, for hosts whose 8-bit planar YUV clips are measured too: a
+    // clip of neither layout is told so.
+    static const char* RefuseClipOfEitherLayout(bool is_yuy2_or_planar_yuv8, int num_frames);
 
     // The refusal of frame n before frame n+1 is fetched, or null: a width in
     // pixels that is odd first, then an odd height.

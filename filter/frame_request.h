@@ -11,14 +11,24 @@
 
 #include "filter/comb_meter_core.h"
 
-template <class Fetch, class Describe, class Raise>
-auto RequestFrame(const CombMeterCore& core, int n, Fetch&& fetch, Describe&& describe, Raise&& raise) {
+// append(n, scores) writes frame n's log line: a host that runs requests on
+// several threads at once serializes the appends there.
+template <class Fetch, class Describe, class Raise, class Append>
+auto RequestFrame(const CombMeterCore& core, int n, Fetch&& fetch, Describe&& describe, Raise&& raise,
+                  Append&& append) {
     auto current = fetch(n);
     const FrameView current_view = describe(current);
     if (const char* refusal = CombMeterCore::RefuseFrame(current_view)) raise(refusal);
     // n + 1 as a plain 32-bit sum: the input answers for numbers past its end.
     const auto next = fetch(static_cast<int>(static_cast<unsigned>(n) + 1u));
     int scores[10];
-    core.Measure(n, current_view, describe(next), scores);
+    if (core.Score(current_view, describe(next), scores)) append(n, scores);
     return current;
+}
+
+// The request of a host that makes one at a time: the core appends the line.
+template <class Fetch, class Describe, class Raise>
+auto RequestFrame(const CombMeterCore& core, int n, Fetch&& fetch, Describe&& describe, Raise&& raise) {
+    return RequestFrame(core, n, fetch, describe, raise,
+                        [&core](int frame, const int (&scores)[10]) { core.AppendLogLine(frame, scores); });
 }

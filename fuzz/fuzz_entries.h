@@ -20,6 +20,8 @@ enum class InjectedFault {
     kArgumentLost,          // FuzzParameters: the last matched value made undefined
     kArgumentsExchanged,    // FuzzParameters: the first two matched values exchanged
     kValueMissing,          // FuzzParameters: the last matched value removed
+    kLogLineNamedWrong,     // FuzzReportLog: a refusal names the line after the one it means
+    kLogFrameLost,          // FuzzReportLog: the second frame read left out
 };
 
 // The bytes as a Y4M stream, read from memory and again from a file: every
@@ -37,3 +39,10 @@ std::string FuzzScript(const uint8_t* data, size_t size, InjectedFault fault = I
 // ParseParameters and MatchArguments run on it, and a match must put every
 // value where its parameter is, of that parameter's kind.
 std::string FuzzParameters(const uint8_t* data, size_t size, InjectedFault fault = InjectedFault::kNone);
+
+// The bytes as a comb log for vantrice-report. A log it refuses must be
+// refused with a message naming the line that is wrong (or both lines of a
+// frame logged with two sets of scores); a log it reads must read as every
+// line read alone, in frame order, and give a whole report: ranges over every
+// frame in order, a chain per range, the text, JSON, plot and scripts.
+std::string FuzzReportLog(const uint8_t* data, size_t size, InjectedFault fault = InjectedFault::kNone);

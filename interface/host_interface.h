@@ -11,17 +11,7 @@
 // host's ABI without a C++ library, so only built-in types appear here.
 #pragma once
 
-#if defined(_WIN32)
-#define VANTRICE_CC_STDCALL __stdcall
-#define VANTRICE_CC_CDECL __cdecl
-// No dllexport: the Win32 build exports the entry point under its decorated
-// name from a .def file, and dllexport would add an undecorated second one.
-#define VANTRICE_EXPORT extern "C"
-#else
-#define VANTRICE_CC_STDCALL
-#define VANTRICE_CC_CDECL
-#define VANTRICE_EXPORT extern "C" __attribute__((visibility("default")))
-#endif
+#include "interface/calling_convention.h"
 
 #pragma pack(push, 8)
 

@@ -14,6 +14,10 @@ packages=(
   libsimde-dev
   clang libclang-rt-14-dev
   lld llvm wine wine32
+  g++-mingw-w64-i686-win32
+  # the VapourSynth host, built from its source for the tests (tests/hosts/vapoursynth.sh)
+  libzimg-dev cython3 autoconf automake libtool python3-dev
+  wine64 ninja-build
   g++-aarch64-linux-gnu qemu-user googletest
 )
 

@@ -11,4 +11,5 @@ cmake --build "$dir" -j"${JOBS:-8}"
 # Leak checking stays on: a clip or frame that is never released shows up.
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=0:detect_leaks=1:strict_string_checks=1:check_initialization_order=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-(cd "$dir" && ctest --output-on-failure -j"${JOBS:-8}")
+# A test that hangs fails after its time limit (its own TIMEOUT, else this).
+(cd "$dir" && ctest --output-on-failure --timeout 300 -j"${JOBS:-8}")

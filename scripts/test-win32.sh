@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
-# The Win32 build under Wine: builds it (scripts/build-win32.sh), checks
-# vantrice.dll's PE file, runs the kernel and division checks and the frame-server model
-# against vantrice.dll alone in a folder: every behaviour check, and every
-# frame of the test clips, whose logs must be byte-identical to the Linux
-# build's on the same clips. The model must also refuse each negative plugin.
+# The Win32 build under Wine: builds it (scripts/build-win32.sh), checks the
+# PE files of vantrice.dll and vantrice25.dll, runs the kernel and division
+# checks and the frame-server model against vantrice.dll alone in a folder:
+# every behaviour check, and every frame of the test clips, whose logs must
+# be byte-identical to the Linux build's on the same clips. The model must
+# also refuse each negative plugin. vantrice-report.exe must report as the
+# Linux build does (tests/win32/report_exe_check.sh). With the host material
+# (tests/hosts/host_material.sh), vantrice25.dll then runs in the real
+# AviSynth 2.60 (tests/hosts/avisynth26/run_tests.sh); without it, a line
+# says that those tests were skipped.
 #
 #   scripts/test-win32.sh [LINUX_BUILD_DIR]     (default: build)
 #
 # A machine where Wine cannot start fails this test; it is never skipped.
+# Every Wine run has a time limit.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -58,66 +64,78 @@ fi
 wineserver -p >/dev/null 2>&1 || true
 pass "Wine starts ($(wine --version))"
 
-winpath() { winepath -w "$1" 2>/dev/null; }
+winpath() { timeout 60 winepath -w "$1" 2>/dev/null; }
+# Every Wine run has a time limit, so that one that hangs fails its check
+# instead of holding up the whole test.
+wine_timed() { timeout -k 10 300 wine "$@"; }
 
-# --- the PE file ---
-echo "== vantrice.dll"
+# --- the PE files ---
+# A plugin DLL as the frame server needs it: its one export, its imports,
+# nothing that runs at load, its exception handlers registered.
+check_plugin_file() {  # dll, its one export
+  local dll=$1 export=$2 name
+  name=$(basename "$dll")
+  echo "== $name"
+  local headers exports imports imports_ok imp entry entry_code load_config seh_count
+  headers=$(llvm-readobj --file-headers "$dll")
+  field() { awk -v k="$1:" '$1 == k {print $2; exit}' <<<"$headers"; }
+  if grep -q '^Format: COFF-i386$' <<<"$headers" && grep -q 'IMAGE_FILE_DLL' <<<"$headers" \
+     && [[ $(field Magic) == 0x10B ]]; then
+    pass "$name is a PE32 i386 DLL"
+  else
+    fail "$name is not a PE32 i386 DLL"
+  fi
+  exports=$(llvm-readobj --coff-exports "$dll" | awk '$1 == "Name:" && NF == 2 {print $2}')
+  if [[ $exports == "$export" ]]; then
+    pass "its one export is $export"
+  else
+    fail "exports of $name: $(tr '\n' ' ' <<<"$exports")"
+  fi
+  imports=$(llvm-readobj --coff-imports "$dll" | awk '$1 == "Name:" {print $2}')
+  imports_ok=1
+  for imp in $imports; do
+    case ${imp,,} in kernel32.dll|msvcrt.dll) ;; *) imports_ok=0 ;; esac
+  done
+  if [[ $imports_ok == 1 && ${imports,,} == *msvcrt.dll* ]]; then
+    pass "it imports only from $(tr '\n' ' ' <<<"$imports")(KERNEL32.dll and msvcrt.dll allowed)"
+  else
+    fail "$name imports $(tr '\n' ' ' <<<"$imports")"
+  fi
+  if [[ $(field TLSTableRVA) == 0x0 && $(field TLSTableSize) == 0x0 ]]; then
+    pass "no TLS directory (no TLS callbacks)"
+  else
+    fail "$name has a TLS directory"
+  fi
+  # The entry point: mov eax, 1; ret 12. Nothing else runs at load or unload.
+  entry=$(( $(field ImageBase) + $(field AddressOfEntryPoint) ))
+  entry_code=$(llvm-objdump -d --no-show-raw-insn --start-address=$entry --stop-address=$((entry + 8)) "$dll" \
+    | awk -F'\t' '/^ *[0-9a-f]+:/ {sub(/^[ \t]+/, "", $2); printf "%s %s; ", $2, $3}')
+  if [[ $entry_code == 'movl $1, %eax; retl $12; ' ]]; then
+    pass "the entry point only returns TRUE"
+  else
+    fail "the entry point runs: $entry_code"
+  fi
+  # The host's exceptions unwind through the plugin's frames: their handlers
+  # must be in the image's SafeSEH table, and the image not marked "no SEH".
+  load_config=$(llvm-readobj --coff-load-config "$dll")
+  seh_count=$(awk '$1 == "SEHandlerCount:" {print $2}' <<<"$load_config")
+  if [[ ${seh_count:-0} -gt 0 ]] && ! grep -q 'DLL_CHARACTERISTICS_NO_SEH' <<<"$headers"; then
+    pass "its $seh_count exception handlers are registered (SafeSEH table)"
+  else
+    fail "$name has no SafeSEH table or is marked NO_SEH"
+  fi
+}
 dll=$bin/vantrice.dll
-headers=$(llvm-readobj --file-headers "$dll")
-field() { awk -v k="$1:" '$1 == k {print $2; exit}' <<<"$headers"; }
-if grep -q '^Format: COFF-i386$' <<<"$headers" && grep -q 'IMAGE_FILE_DLL' <<<"$headers" \
-   && [[ $(field Magic) == 0x10B ]]; then
-  pass "vantrice.dll is a PE32 i386 DLL"
-else
-  fail "vantrice.dll is not a PE32 i386 DLL"
-fi
-exports=$(llvm-readobj --coff-exports "$dll" | awk '$1 == "Name:" && NF == 2 {print $2}')
-if [[ $exports == "_AvisynthPluginInit@4" ]]; then
-  pass "its one export is _AvisynthPluginInit@4"
-else
-  fail "exports of vantrice.dll: $(tr '\n' ' ' <<<"$exports")"
-fi
-imports=$(llvm-readobj --coff-imports "$dll" | awk '$1 == "Name:" {print $2}')
-imports_ok=1
-for imp in $imports; do
-  case ${imp,,} in kernel32.dll|msvcrt.dll) ;; *) imports_ok=0 ;; esac
-done
-if [[ $imports_ok == 1 && ${imports,,} == *msvcrt.dll* ]]; then
-  pass "it imports only from $(tr '\n' ' ' <<<"$imports")(KERNEL32.dll and msvcrt.dll allowed)"
-else
-  fail "vantrice.dll imports $(tr '\n' ' ' <<<"$imports")"
-fi
-if [[ $(field TLSTableRVA) == 0x0 && $(field TLSTableSize) == 0x0 ]]; then
-  pass "no TLS directory (no TLS callbacks)"
-else
-  fail "vantrice.dll has a TLS directory"
-fi
-# The entry point: mov eax, 1; ret 12. Nothing else runs at load or unload.
-entry=$(( $(field ImageBase) + $(field AddressOfEntryPoint) ))
-entry_code=$(llvm-objdump -d --no-show-raw-insn --start-address=$entry --stop-address=$((entry + 8)) "$dll" \
-  | awk -F'\t' '/^ *[0-9a-f]+:/ {sub(/^[ \t]+/, "", $2); printf "%s %s; ", $2, $3}')
-if [[ $entry_code == 'movl $1, %eax; retl $12; ' ]]; then
-  pass "the entry point only returns TRUE"
-else
-  fail "the entry point runs: $entry_code"
-fi
+check_plugin_file "$dll" _AvisynthPluginInit@4
+check_plugin_file "$bin/vantrice25.dll" _AvisynthPluginInit2@4
 # Static constructors and TLS callbacks would sit in .CRT$XC*/.CRT$XL*
-# (merged into .rdata in the image): none in any object the DLL is made of.
-objects=$(find "$root/$win_build"/{analysis,filter,adapters/avisynth_v1,msvc} -name '*.obj')
+# (merged into .rdata in the image): none in any object the DLLs are made of.
+objects=$(find "$root/$win_build"/{analysis,filter,adapters,msvc} -name '*.obj')
 crt=$(llvm-readobj --sections $objects | grep -E 'Name: \.(CRT\$X[CILPT]|tls)' | sort -u || true)
 if [[ -n $objects && -z $crt ]]; then
-  pass "no static constructors or TLS data in its $(wc -w <<<"$objects") objects"
+  pass "no static constructors or TLS data in the $(wc -w <<<"$objects") objects of the plugin DLLs"
 else
-  fail "initialisers in the DLL's objects: $crt"
-fi
-# The host's exceptions unwind through the plugin's frames: their handlers
-# must be in the image's SafeSEH table, and the image not marked "no SEH".
-load_config=$(llvm-readobj --coff-load-config "$dll")
-seh_count=$(awk '$1 == "SEHandlerCount:" {print $2}' <<<"$load_config")
-if [[ ${seh_count:-0} -gt 0 ]] && ! grep -q 'DLL_CHARACTERISTICS_NO_SEH' <<<"$headers"; then
-  pass "its $seh_count exception handlers are registered (SafeSEH table)"
-else
-  fail "vantrice.dll has no SafeSEH table or is marked NO_SEH"
+  fail "initialisers in the DLLs' objects: $crt"
 fi
 
 # --- the kernels ---
@@ -126,20 +144,20 @@ echo "== kernel levels and the runtime's 64-bit division"
 cpu_flags=" $(grep -m1 '^flags' /proc/cpuinfo | cut -d: -f2) "
 cpu_levels=plain
 for flag in sse2 avx2 avx512bw; do [[ $cpu_flags == *" $flag "* ]] && cpu_levels+=,$flag; done
-if wine "$bin/kernel_levels_check.exe" "$cpu_levels" >"$work/kernels.out" 2>&1; then
+if wine_timed "$bin/kernel_levels_check.exe" "$cpu_levels" >"$work/kernels.out" 2>&1; then
   pass "kernel levels: $(grep -c 'matches the reference' "$work/kernels.out") levels match the reference"
   grep 'not on this CPU' "$work/kernels.out" || true
 else
   cat "$work/kernels.out"; fail "kernel levels"
 fi
 
-if wine "$bin/int64_division_check.exe" >"$work/division.out" 2>&1; then
+if wine_timed "$bin/int64_division_check.exe" >"$work/division.out" 2>&1; then
   pass "$(tail -1 "$work/division.out" | tr -d '\r') (the helpers the scores' normalisation calls)"
 else
   cat "$work/division.out"; fail "64-bit division helpers"
 fi
 
-if wine "$bin/fused_levels_check.exe" >"$work/fused.out" 2>&1; then
+if wine_timed "$bin/fused_levels_check.exe" >"$work/fused.out" 2>&1; then
   pass "fused levels: $(grep -c 'matches the reference' "$work/fused.out") levels match the reference"
   grep 'not on this CPU' "$work/fused.out" || true
 else
@@ -161,7 +179,7 @@ win_plugin=$(plugin_folder "$dll" "$work/plugin")
 
 echo "== frame-server model: checks"
 mkdir -p "$work/checks"
-if (cd "$work/checks" && wine "$model" "$win_plugin" checks) >"$work/checks.out" 2>&1; then
+if (cd "$work/checks" && wine_timed "$model" "$win_plugin" checks) >"$work/checks.out" 2>&1; then
   pass "model: registration, construction, pass-through, messages, errors, references ($(tail -1 "$work/checks.out" | tr -d '\r'))"
 else
   cat "$work/checks.out"; fail "model checks"
@@ -170,32 +188,17 @@ fi
 echo "== frame-server model: every frame of the test clips, logs against the Linux build's"
 clips=$work/clips
 tests/run/make_clips.sh "$clips" >/dev/null
-# name | clip | vantrice's arguments in the Linux script | the model's arguments
-cases=(
-  'telecined_720_all|telecined_720|param1="log.txt", param3=10|param1=log.txt param3=10'
-  'tff_720_all|tff_720|param1="log.txt", param2=1, param3=10|param1=log.txt param2=1 param3=10'
-  'bff_720_all|bff_720|param1="log.txt", param3=10|param1=log.txt param3=10'
-  'progressive_720_column_9|progressive_720|param1="log.txt", param2=2, param3=9|param1=log.txt param2=2 param3=9'
-  'telecined_358_column_3|telecined_358|param1="log.txt", param2=3, param3=3|param1=log.txt param2=3 param3=3'
-  'tff_358_column_7|tff_358|param1="log.txt", param3=7|param1=log.txt param3=7'
-  'bff_358_column_5|bff_358|param1="log.txt", param3=5|param1=log.txt param3=5'
-  'progressive_358_negative_threshold|progressive_358|param1="log.txt", param2=-5, param3=10|param1=log.txt param2=-5 param3=10'
-  'two_frames|two_frames|param1="log.txt", param3=10|param1=log.txt param3=10'
-  'defaults|telecined_358||'
-  'other_kinds_take_defaults|telecined_358||param1=i:7 param2=s:3 param3=f:10'
-  'empty_path|progressive_358|param1="", param3=10|param1= param3=10'
-  'selector_11|progressive_358|param1="log.txt", param3=11|param1=log.txt param3=11'
-  'selector_minus_1|progressive_358|param1="log.txt", param3=-1|param1=log.txt param3=-1'
-)
+# Every case of tests/win32/log_cases.txt.
+mapfile -t cases < <(grep -v -e '^#' -e '^$' tests/win32/log_cases.txt)
 for entry in "${cases[@]}"; do
   IFS='|' read -r name clip linux_args model_args <<<"$entry"
   lin=$work/logs/lin/$name win=$work/logs/win/$name
   mkdir -p "$lin" "$win"
   problems=()
   script=$(printf 'LoadPlugin("%s")\nY4MSource("%s")\nvantrice(%s)' "$linux_plugin" "$clips/$clip.y4m" "$linux_args")
-  (cd "$lin" && "$linux_run" -q -e "$script" </dev/null >"$lin.out" 2>&1) || problems+=("Linux: $(head -c 300 "$lin.out")")
+  (cd "$lin" && timeout 120 "$linux_run" -q -e "$script" </dev/null >"$lin.out" 2>&1) || problems+=("Linux: $(head -c 300 "$lin.out")")
   read -r -a margs <<<"$model_args"
-  (cd "$win" && wine "$model" "$win_plugin" run "$(winpath "$clips/$clip.y4m")" "${margs[@]}" </dev/null >"$win.out" 2>&1) \
+  (cd "$win" && wine_timed "$model" "$win_plugin" run "$(winpath "$clips/$clip.y4m")" "${margs[@]}" </dev/null >"$win.out" 2>&1) \
     || problems+=("model: $(tr -d '\r' <"$win.out" | head -c 300)")
   # Every file either run wrote, byte for byte.
   diff -r -q "$lin" "$win" >"$work/diff.txt" 2>&1 || problems+=("files differ: $(tr '\n' ' ' <"$work/diff.txt")")
@@ -214,19 +217,47 @@ negatives=(
   'wrong_slot_order|environment slot 0 (the destructor)|lays the environment'"'"'s slots out in a wrong order'
   'leaks_frame|width 359: frame 0 left with refcount 1|keeps frame n on the width refusal'
   'needs_extra_dll|error 126|needs another DLL beside it'
+  'cdecl_slot|GetVideoInfo popped 0 bytes of arguments, not 4|has one slot of the wrong calling convention (a cdecl GetVideoInfo)'
 )
 for entry in "${negatives[@]}"; do
   IFS='|' read -r name expected what <<<"$entry"
   negative=$(plugin_folder "$bin/negative/negative_$name.dll" "$work/negative/$name")
   mkdir -p "$work/negative/$name.cwd"
   rc=0
-  (cd "$work/negative/$name.cwd" && wine "$model" "$negative" checks) >"$work/negative/$name.out" 2>&1 || rc=$?
+  (cd "$work/negative/$name.cwd" && wine_timed "$model" "$negative" checks) >"$work/negative/$name.out" 2>&1 || rc=$?
   if [[ $rc != 0 ]] && grep -qF "$expected" "$work/negative/$name.out"; then
     pass "the model refuses a plugin that $what"
   else
     fail "the model accepted a plugin that $what (exit $rc): $(tr -d '\r' <"$work/negative/$name.out" | head -c 300)"
   fi
 done
+
+# A script of checks that prints "ok:" and "FAIL:" lines: its lines count
+# here, and it failing without a FAIL line counts as one.
+run_checks() {  # name, command...
+  local name=$1 rc=0 start=$SECONDS
+  shift
+  "$@" | tee "$work/$name.out" | grep -v '^[0-9]* passed, [0-9]* failed$' || rc=$?
+  echo "($name: $((SECONDS - start)) s)"
+  passes=$((passes + $(grep -c '^ok:' "$work/$name.out" || true)))
+  failures=$((failures + $(grep -c '^FAIL:' "$work/$name.out" || true)))
+  [[ $rc == 0 ]] || grep -q '^FAIL:' "$work/$name.out" || fail "$name stopped (exit $rc)"
+}
+
+# --- vantrice-report.exe against the Linux build's vantrice-report ---
+run_checks report_exe tests/win32/report_exe_check.sh "$linux_build" "$bin" "$work/report"
+
+# --- the real AviSynth 2.60, from the host material ---
+source tests/hosts/host_material.sh
+if hosts=$(vantrice_hosts_dir) && [[ -f $hosts/avisynth-2.60-win32/avisynth.dll ]]; then
+  echo "== the real AviSynth 2.60 under Wine ($hosts/avisynth-2.60-win32)"
+  run_checks avisynth26 tests/hosts/avisynth26/run_tests.sh "$hosts/avisynth-2.60-win32" "$bin" "$linux_build" \
+    "$clips" "$work/logs/lin" "$work/avisynth26"
+else
+  echo "skipped: the tests in the real AviSynth 2.60 (vantrice25.dll and vantrice.dll loaded by avisynth.dll under Wine):" \
+       "no ${VANTRICE_HOSTS:-$root/../shared/hosts}/avisynth-2.60-win32/avisynth.dll" \
+       "(VANTRICE_HOSTS names the folder of the host material, by default ../shared/hosts)"
+fi
 
 echo "$passes passed, $failures failed"
 [[ $failures -eq 0 ]]

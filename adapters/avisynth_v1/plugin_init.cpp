@@ -2,9 +2,9 @@
 // static objects with constructors, no exit hooks; this is the first code of
 // the plugin that runs.
 #include "interface/host_interface.h"
-#include "adapters/avisynth_v1/create_comb_meter.h"
+#include "adapters/avisynth_filter/create_comb_meter.h"
 
 VANTRICE_EXPORT const char* VANTRICE_CC_STDCALL AvisynthPluginInit(IScriptEnvironment* env) {
-    env->AddFunction("vantrice", "c[param1]s[param2]i[param3]i", Create_CombMeter, nullptr);
+    AddCombMeterFunction(env);
     return nullptr;
 }

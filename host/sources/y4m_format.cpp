@@ -1,12 +1,19 @@
 #include "host/sources/y4m_format.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 #include "host/pixel_type.h"
 #include "host/script_error.h"
 
 namespace {
+
+// Generous for any header a writer emits, with its X extensions.
+constexpr size_t kMaxStreamHeader = 64 * 1024;
+constexpr size_t kMaxFrameHeader = 4096;
 
 bool ParseUnsigned(std::string_view text, uint64_t limit, uint64_t& out) {
     if (text.empty() || text.size() > 19) return false;
@@ -116,6 +123,48 @@ size_t Y4MFrameHeaderLength(const uint8_t* data, size_t size) {
     for (size_t i = 6; i < size; ++i)
         if (data[i] == '\n') return i + 1;
     return 0;
+}
+
+Y4MIndex IndexY4M(const std::function<size_t(int64_t, uint8_t*, size_t)>& read, int64_t size,
+                  const std::string& who) {
+    if (size == 0) throw ScriptError(who + ": the file is empty");
+    std::vector<uint8_t> head(std::min<int64_t>(size, kMaxStreamHeader));
+    const size_t got = read(0, head.data(), head.size());
+    const void* lf = std::memchr(head.data(), '\n', got);
+    if (!lf) {
+        if (got >= 9 && std::memcmp(head.data(), "YUV4MPEG2", 9) == 0)
+            throw ScriptError(who + ": the stream header has no end (no line feed in its first " +
+                              std::to_string(got) + " bytes)");
+        throw ScriptError(who + ": not a YUV4MPEG2 (.y4m) file");
+    }
+    const size_t header_length = static_cast<size_t>(static_cast<const uint8_t*>(lf) - head.data());
+    Y4MIndex index;
+    index.format = ParseY4MHeader(std::string_view(reinterpret_cast<const char*>(head.data()), header_length), who);
+
+    int64_t pos = static_cast<int64_t>(header_length) + 1;
+    const int64_t frame_bytes = static_cast<int64_t>(index.format.frame_bytes);
+    std::vector<int64_t>& offsets = index.frame_offsets;
+    uint8_t frame_head[kMaxFrameHeader];
+    while (pos < size) {
+        const size_t n = read(pos, frame_head, sizeof frame_head);
+        const size_t length = Y4MFrameHeaderLength(frame_head, n);
+        const std::string frame_name = "frame " + std::to_string(offsets.size());
+        if (length == 0) {
+            if (n >= 5 && std::memcmp(frame_head, "FRAME", 5) == 0)
+                throw ScriptError(who + ": " + frame_name + ": the FRAME header has no end");
+            throw ScriptError(who + ": " + frame_name + ": no FRAME header at byte " + std::to_string(pos) +
+                              " (the file is damaged, or its header gives the wrong size)");
+        }
+        const int64_t data = pos + static_cast<int64_t>(length);
+        if (size - data < frame_bytes)
+            throw ScriptError(who + ": " + frame_name + " is cut short: " + std::to_string(size - data) + " of " +
+                              std::to_string(frame_bytes) + " bytes (the file is truncated)");
+        if (offsets.size() >= static_cast<size_t>(std::numeric_limits<int>::max() - 1))
+            throw ScriptError(who + ": too many frames");
+        offsets.push_back(data);
+        pos = data + frame_bytes;
+    }
+    return index;
 }
 
 std::string FormatY4MHeader(int width, int height, unsigned fps_numerator, unsigned fps_denominator,

@@ -3,8 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct Y4MFormat {
     int width = 0;
@@ -30,6 +32,19 @@ Y4MFormat ParseY4MHeader(std::string_view line, const std::string& who);
 // Length of the frame header at `data`, its LF included; 0 when the bytes
 // are not a frame header ("FRAME", optional parameters, LF) within `size`.
 size_t Y4MFrameHeaderLength(const uint8_t* data, size_t size);
+
+// A stream's header and where each of its frames' pixels start.
+struct Y4MIndex {
+    Y4MFormat format;
+    std::vector<int64_t> frame_offsets;
+};
+
+// Reads `size` bytes' worth of stream through read(offset, data, size),
+// which returns how many bytes arrived (fewer only at the end): its header,
+// then every frame header. Throws ScriptError (`who` first) for an empty or
+// damaged stream, a frame cut short or a header that does not parse.
+Y4MIndex IndexY4M(const std::function<size_t(int64_t, uint8_t*, size_t)>& read, int64_t size,
+                  const std::string& who);
 
 // "YUV4MPEG2 W.. H.. F..:.. C422" and so on, with its LF.
 std::string FormatY4MHeader(int width, int height, unsigned fps_numerator, unsigned fps_denominator,

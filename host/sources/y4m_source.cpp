@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 
 #include "host/pixel_type.h"
 #include "host/script_error.h"
@@ -11,9 +10,6 @@
 
 namespace {
 
-// Generous for any header a writer emits, with its X extensions.
-constexpr size_t kMaxStreamHeader = 64 * 1024;
-constexpr size_t kMaxFrameHeader = 4096;
 // Planar 4:2:2 samples read per step before packing: well inside L2.
 constexpr size_t kPackSliceBytes = 128 * 1024;
 
@@ -46,41 +42,10 @@ size_t Y4MSource::Read(int64_t offset, uint8_t* data, size_t size) const {
 }
 
 void Y4MSource::Index(int64_t size) {
-    if (size == 0) throw ScriptError(who_ + ": the file is empty");
-    std::vector<uint8_t> head(std::min<int64_t>(size, kMaxStreamHeader));
-    const size_t got = Read(0, head.data(), head.size());
-    const void* lf = std::memchr(head.data(), '\n', got);
-    if (!lf) {
-        if (got >= 9 && std::memcmp(head.data(), "YUV4MPEG2", 9) == 0)
-            throw ScriptError(who_ + ": the stream header has no end (no line feed in its first " +
-                              std::to_string(got) + " bytes)");
-        throw ScriptError(who_ + ": not a YUV4MPEG2 (.y4m) file");
-    }
-    const size_t header_length = static_cast<size_t>(static_cast<const uint8_t*>(lf) - head.data());
-    format_ = ParseY4MHeader(std::string_view(reinterpret_cast<const char*>(head.data()), header_length), who_);
-
-    int64_t pos = static_cast<int64_t>(header_length) + 1;
-    const int64_t frame_bytes = static_cast<int64_t>(format_.frame_bytes);
-    uint8_t frame_head[kMaxFrameHeader];
-    while (pos < size) {
-        const size_t n = Read(pos, frame_head, sizeof frame_head);
-        const size_t length = Y4MFrameHeaderLength(frame_head, n);
-        const std::string frame_name = "frame " + std::to_string(frame_offsets_.size());
-        if (length == 0) {
-            if (n >= 5 && std::memcmp(frame_head, "FRAME", 5) == 0)
-                throw ScriptError(who_ + ": " + frame_name + ": the FRAME header has no end");
-            throw ScriptError(who_ + ": " + frame_name + ": no FRAME header at byte " + std::to_string(pos) +
-                              " (the file is damaged, or its header gives the wrong size)");
-        }
-        const int64_t data = pos + static_cast<int64_t>(length);
-        if (size - data < frame_bytes)
-            throw ScriptError(who_ + ": " + frame_name + " is cut short: " + std::to_string(size - data) + " of " +
-                              std::to_string(frame_bytes) + " bytes (the file is truncated)");
-        if (frame_offsets_.size() >= static_cast<size_t>(std::numeric_limits<int>::max() - 1))
-            throw ScriptError(who_ + ": too many frames");
-        frame_offsets_.push_back(data);
-        pos = data + frame_bytes;
-    }
+    Y4MIndex index = IndexY4M([this](int64_t offset, uint8_t* data, size_t n) { return Read(offset, data, n); },
+                              size, who_);
+    format_ = std::move(index.format);
+    frame_offsets_ = std::move(index.frame_offsets);
 
     vi_.width = format_.width;
     vi_.height = format_.height;

@@ -27,6 +27,8 @@ typedef int(WINAPI* FARPROC)();
 #define PAGE_READONLY 0x02
 #define PAGE_READWRITE 0x04
 
+#define LOAD_WITH_ALTERED_SEARCH_PATH 0x0008
+
 #define SEM_FAILCRITICALERRORS 0x0001
 #define SEM_NOOPENFILEERRORBOX 0x8000
 
@@ -71,8 +73,10 @@ __declspec(dllimport) __declspec(noreturn) void WINAPI ExitProcess(unsigned exit
 __declspec(dllimport) DWORD WINAPI GetLastError(void);
 __declspec(dllimport) unsigned WINAPI SetErrorMode(unsigned mode);
 __declspec(dllimport) HMODULE WINAPI LoadLibraryA(const char* path);
+__declspec(dllimport) HMODULE WINAPI LoadLibraryExA(const char* path, void* reserved, DWORD flags);
 __declspec(dllimport) FARPROC WINAPI GetProcAddress(HMODULE module, const char* name);
 __declspec(dllimport) BOOL WINAPI FreeLibrary(HMODULE module);
+__declspec(dllimport) BOOL WINAPI DeleteFileA(const char* path);
 __declspec(dllimport) HMODULE WINAPI GetModuleHandleA(const char* name);
 __declspec(dllimport) void WINAPI GetSystemInfo(SYSTEM_INFO* info);
 __declspec(dllimport) BOOL WINAPI IsProcessorFeaturePresent(DWORD feature);

@@ -1,9 +1,10 @@
-# Compiles layout_check.cpp for the host's ABI with no standard headers, then
-# compares the slot order clang gives IScriptEnvironment and IClip with
-# vtable_slots.txt. Run as: cmake -DCLANGXX=... -DSOURCE_DIR=... -DOBJECT=... -P
+# Compiles a layout check (CHECK, e.g. layout_check.cpp) for the host's ABI
+# with no standard headers, then compares the slot order clang gives
+# IScriptEnvironment and IClip with the listing SLOTS (e.g. vtable_slots.txt).
+# Run as: cmake -DCLANGXX=... -DSOURCE_DIR=... -DCHECK=... -DSLOTS=... -DOBJECT=... -P
 execute_process(
   COMMAND ${CLANGXX} --target=i686-pc-windows-msvc -std=c++20 -ffreestanding -nostdinc
-          -Wall -Wextra -Werror -I ${SOURCE_DIR} -c ${SOURCE_DIR}/tests/interface/layout_check.cpp -o ${OBJECT}
+          -Wall -Wextra -Werror -I ${SOURCE_DIR} -c ${SOURCE_DIR}/tests/interface/${CHECK} -o ${OBJECT}
           -Xclang -fdump-vtable-layouts
   RESULT_VARIABLE result
   OUTPUT_VARIABLE dump
@@ -11,7 +12,7 @@ execute_process(
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "the interface does not compile for i686-pc-windows-msvc:\n${errors}")
 endif()
-file(READ ${SOURCE_DIR}/tests/interface/vtable_slots.txt expected)
+file(READ ${SOURCE_DIR}/tests/interface/${SLOTS} expected)
 string(REPLACE "\n\n" ";" blocks "${expected}")
 foreach(block IN LISTS blocks)
   string(STRIP "${block}" block)

@@ -1,11 +1,15 @@
-# Checks the built plugin: AvisynthPluginInit is its only exported symbol, and
-# nothing of its own runs at load or exit (no static initialisers, no exit
-# hooks). Run as: cmake -DNM=<nm> -DLIBRARY=<libvantrice.so> -P check_exports.cmake
+# Checks the built plugin: its entry point (AvisynthPluginInit, or the one
+# named by ENTRY_POINT) is its only exported symbol, and nothing of its own
+# runs at load or exit (no static initialisers, no exit hooks).
+# Run as: cmake -DNM=<nm> -DLIBRARY=<libvantrice.so> [-DENTRY_POINT=<name>] -P check_exports.cmake
 foreach(var NM LIBRARY)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "${var} not given")
   endif()
 endforeach()
+if(NOT DEFINED ENTRY_POINT)
+  set(ENTRY_POINT AvisynthPluginInit)
+endif()
 
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
   OUTPUT_VARIABLE exported RESULT_VARIABLE rc)
@@ -19,8 +23,8 @@ foreach(line IN LISTS exported)
   string(REGEX REPLACE "^[0-9a-fA-F]* *[A-Za-z] " "" name "${line}")
   list(APPEND names "${name}")
 endforeach()
-if(NOT names STREQUAL "AvisynthPluginInit")
-  message(FATAL_ERROR "exported symbols are [${names}], expected only AvisynthPluginInit")
+if(NOT names STREQUAL ENTRY_POINT)
+  message(FATAL_ERROR "exported symbols are [${names}], expected only ${ENTRY_POINT}")
 endif()
 
 execute_process(COMMAND ${NM} ${LIBRARY} OUTPUT_VARIABLE all RESULT_VARIABLE rc)

@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct SavedInput {
-    std::string target;  // y4m_reader, script or parameters
+    std::string target;  // y4m_reader, script, parameters or report_log
     std::string path;
 };
 
@@ -28,7 +28,7 @@ void PrintTo(const SavedInput& s, std::ostream* os) {
 std::vector<SavedInput> SavedInputs() {
     std::vector<SavedInput> inputs;
     for (const char* root : {REGRESSION_DIR, FUZZ_CORPUS_DIR}) {
-        for (const char* target : {"y4m_reader", "script", "parameters"}) {
+        for (const char* target : {"y4m_reader", "script", "parameters", "report_log"}) {
             const fs::path dir = fs::path(root) / target;
             if (!fs::is_directory(dir)) continue;
             std::vector<std::string> files;
@@ -46,6 +46,7 @@ std::string Replay(const SavedInput& input) {
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     if (input.target == "y4m_reader") return FuzzY4MReader(data, bytes.size());
     if (input.target == "script") return FuzzScript(data, bytes.size());
+    if (input.target == "report_log") return FuzzReportLog(data, bytes.size());
     return FuzzParameters(data, bytes.size());
 }
 
@@ -76,6 +77,10 @@ TEST(FuzzEntryTest, ChecksHoldForAcceptedAndRefusedInputs) {
     EXPECT_EQ(FuzzScript(reinterpret_cast<const uint8_t*>(script.data()), script.size()), "");
     const std::string params = "c[a]i\nc\na=i3\n";
     EXPECT_EQ(FuzzParameters(reinterpret_cast<const uint8_t*>(params.data()), params.size()), "");
+    const std::string log = "1 1 2 3 4 5 6 7 8 9 10\r\n0 9 9 9 9 9 9 9 9 9 9\r\n1 1 2 3 4 5 6 7 8 9 10\n";
+    EXPECT_EQ(FuzzReportLog(reinterpret_cast<const uint8_t*>(log.data()), log.size()), "");
+    for (const std::string bad : {"0 1 2\n", "", "1 1 1 1 1 1 1 1 1 1 1\n1 2 2 2 2 2 2 2 2 2 2\n"})
+        EXPECT_EQ(FuzzReportLog(reinterpret_cast<const uint8_t*>(bad.data()), bad.size()), "") << bad;
 }
 
 // The checks must be able to fail: each entry point, made to give one wrong
@@ -97,6 +102,9 @@ const std::string kRefusedScript = "Crop(0, 0, 0, 0)\n";  // no clip to work on
 const std::string kParameters = "c[a]i[b]s\nc\na=i3\nb=sx\n";
 // Parameters cii; arguments: a clip and two ints, positional.
 const std::string kPositional = "cii\nc\ni1\ni2\n";
+// A log whose third line is not a line of scores, and one that reads.
+const std::string kBadLog = "0 1 2 3 4 5 6 7 8 9 10\n1 1 2 3 4 5 6 7 8 9 10\n2 x\n3 1 2 3 4 5 6 7 8 9 10\n";
+const std::string kLog = "1 300 900 300 310 900 900 700 800 800 700\n0 300 900 800 310 900 900 800 800 800 800\n";
 
 std::vector<FaultCase> FaultCases() {
     return {
@@ -117,6 +125,9 @@ std::vector<FaultCase> FaultCases() {
         {"arguments_exchanged", FuzzParameters, kPositional, InjectedFault::kArgumentsExchanged,
          "a positional argument moved"},
         {"value_missing", FuzzParameters, kParameters, InjectedFault::kValueMissing, "not one value per parameter"},
+        {"log_line_named_wrong", FuzzReportLog, kBadLog, InjectedFault::kLogLineNamedWrong,
+         "the line named in a refusal is a line of scores"},
+        {"log_frame_lost", FuzzReportLog, kLog, InjectedFault::kLogFrameLost, "not one frame for every frame logged"},
     };
 }
 

@@ -5,7 +5,9 @@ pulldown log and a 100,000-frame one.
 
 usage: report_cli_test.py VANTRICE_REPORT WORK_DIR
 """
+import json
 import os
+import random
 import re
 import subprocess
 import sys
@@ -79,6 +81,30 @@ for name, path in (("LF-only log", write("lf.log", pulldown_log(40).replace(b"\r
     r = run(path)
     check(name + " reads", r.returncode == 0 and r.stdout.startswith("telecined (3:2 pulldown), top field first"),
           r.stdout[:200] + r.stderr)
+
+
+# --- lines out of order, frames logged again -----------------------------------
+# As a host working on many frames at once writes them: in the order frames
+# finish, a frame asked for again logged again. The report is that of the
+# log in order.
+lines = pulldown_log(60).splitlines(keepends=True)
+mixed_up = lines[:]
+random.Random(11).shuffle(mixed_up)
+mixed_up += [lines[n] for n in (0, 17, 17, 59, 3)]
+in_order = run(good := write("pulldown60.log", b"".join(lines)), "--json", "-")
+r = run(write("shuffled.log", b"".join(mixed_up)), "--json", "-")
+same = r.returncode == 0 and in_order.returncode == 0 and \
+    json.loads(r.stdout) | {"log": ""} == json.loads(in_order.stdout) | {"log": ""}
+check("lines in any order, frames again: the same report", same, r.stderr + r.stdout[:300])
+r = run(write("shuffled-text.log", b"".join(mixed_up)))
+check("... and the same text", r.stdout == run(good).stdout, r.stdout[:300])
+other = line(17, [999] * 10)
+conflict = write("two-clips.log", b"".join(lines[:30] + [other] + lines[30:]))
+r = run(conflict)
+check("a frame again with other scores: exit 1, the frame and both lines named",
+      r.returncode == 1 and r.stderr.startswith(f"vantrice-report: {conflict}: frame 17 is logged twice with "
+                                                f"different scores, at lines 18 and 31"), r.stderr)
+good = write("pulldown.log", pulldown_log(40))
 
 
 # --- SVG ----------------------------------------------------------------------
@@ -155,7 +181,6 @@ check("100,000 frames: band has upper and lower edge", len(band) == 2 * len(pi),
 
 # Worst cases for size: random scores, and kinds changing every few dozen
 # frames, over 100,000 frames.
-import random
 rng = random.Random(7)
 noise = b"".join(line(n, [rng.randint(0, 3000) for _ in range(10)]) for n in range(100000))
 kinds = ([344, 1216, 1016, 350, 1222, 1019, 1208, 1008, 1209, 1005],

@@ -5,13 +5,15 @@ trip tests."""
 # key: the types it may have (None for null)
 TOP = {
     "log": (str,), "frames_logged": (int,), "verdict": (str,), "kind": (str,), "order": (str, None),
-    "phase": (int, None), "combed_frames": (int,), "ranges": (list,), "fix": (dict,),
+    "phase": (int, None), "combed_frames": (int,), "ranges": (list,), "fix": (dict,), "cadence": (str, None),
 }
 RANGE = {
     "first": (int,), "last": (int,), "kind": (str,), "order": (str, None), "phase": (int, None),
-    "description": (str,), "filter": (str, None),
+    "description": (str,), "filter": (str, None), "cadence": (str, None),
 }
-FIX = {"action": (str,), "filter_option": (str, None), "filter": (str, None), "command": (str, None), "note": (str,)}
+FIX = {"action": (str,), "filter_option": (str, None), "filter": (str, None), "command": (str, None), "note": (str,),
+       "exact": (bool, None), "variable_rate": (bool,), "avisynth": (str, None), "vapoursynth": (str, None)}
+CADENCES = {"3:2", "2:3:3:2", "euro", "2:2 shifted"}
 FRAME = {
     "frame": (int,), "cleanest": (int,), "cleanest_weave": (str,), "cleanest_score": (int,),
     "in_frame_score": (int,), "combed": (bool,),
@@ -54,10 +56,14 @@ def report_problems(report, with_frames):
         problems.append(f"kind {report['kind']!r}")
     if report["order"] not in (None, "tff", "bff"):
         problems.append(f"order {report['order']!r}")
+    if report["cadence"] not in CADENCES | {None}:
+        problems.append(f"cadence {report['cadence']!r}")
     for i, r in enumerate(report["ranges"]):
         _keys(r, RANGE, f"ranges[{i}]", problems)
         if not problems and (r["kind"] not in KINDS or r["order"] not in (None, "tff", "bff")):
             problems.append(f"ranges[{i}]: kind {r['kind']!r} order {r['order']!r}")
+        if not problems and (r["cadence"] is not None) != (r["kind"] == "telecined"):
+            problems.append(f"ranges[{i}]: cadence {r['cadence']!r} for kind {r['kind']!r}")
     _keys(report["fix"], FIX, "fix", problems)
     if not problems:
         fix = report["fix"]
@@ -67,6 +73,13 @@ def report_problems(report, with_frames):
             problems.append("fix.command present without a filter, or missing with one")
         if fix["filter_option"] not in (None, "-vf", "-filter_complex"):
             problems.append(f"fix.filter_option {fix['filter_option']!r}")
+        if (fix["action"] == "filter") != (fix["exact"] is not None) or \
+                (fix["action"] == "filter") != (fix["vapoursynth"] is not None):
+            problems.append("fix.exact or fix.vapoursynth present without a filter, or missing with one")
+        if fix["avisynth"] is not None and fix["action"] != "filter":
+            problems.append("fix.avisynth without a filter")
+        if fix["variable_rate"] and (fix["avisynth"] is not None or "-fps_mode passthrough" not in fix["command"]):
+            problems.append("a variable-rate fix with an AviSynth script, or a command that drops timestamps")
     if with_frames:
         if len(report["frames"]) != report["frames_logged"]:
             problems.append(f"{len(report['frames'])} frame records for {report['frames_logged']} frames")

@@ -35,14 +35,15 @@ def line(n, scores):
     return "%6u" % n + "".join(" %8u" % s for s in scores) + "\r\n"
 
 
-# Scores as real clips give them (720x480): a pulldown cycle, top first;
-# interlaced frames of either order; progressive moving frames.
+# Scores as real clips give them (720x480; the top-first interlaced frame
+# 640x480): a pulldown cycle, top first; interlaced frames of either order;
+# progressive moving frames.
 PULLDOWN = {0: [344, 1216, 1016, 350, 1222, 1019, 1208, 1008, 1209, 1005],
             1: [352, 1354, 352, 356, 356, 1145, 235, 1131, 1346, 235],
             2: [1400, 2000, 360, 1150, 365, 1990, 1340, 1300, 1520, 1130],
             3: [1400, 2000, 360, 1150, 365, 1990, 1340, 1300, 1520, 1130],
             4: [344, 1216, 1016, 350, 1222, 1019, 1208, 1008, 1209, 1005]}
-TFF = [840, 1652, 552, 632, 771, 1461, 1218, 1006, 1222, 1007]
+TFF = [796, 1640, 597, 598, 807, 1468, 1217, 1039, 1249, 1015]
 BFF = [585, 582, 1419, 1034, 1613, 1000, 1115, 1061, 1092, 1092]
 PROGRESSIVE = [344, 1216, 1016, 350, 1222, 1019, 1208, 1008, 1209, 1005]
 rng = random.Random(3)
@@ -127,7 +128,7 @@ WANT = {
     "progressive": ("progressive", None, None, "nothing", None),
     "progressive then interlaced": ("mixed", "tff", None, "filter", "-filter_complex"),
     "pulldown then interlaced": ("mixed", "tff", None, "filter", "-filter_complex"),
-    "film and video": ("mixed", "tff", None, "unfixable", None),
+    "film and video": ("mixed", "tff", None, "filter", "-filter_complex"),
     "many ranges": ("mixed", None, None, "filter", "-filter_complex"),
     "noise": (None, None, None, "unfixable", None),
 }

@@ -3,9 +3,12 @@
 measured (measure-clip.sh: ffmpeg into vantrice-run with the plugin), the
 report's suggested command is run as a user pastes it (through sh, with file
 names holding a space and a single quote), and the fixed clip is measured
-again. Telecine must come back progressive at 4/5 of the frames and 24000/1001,
-interlaced video progressive at the field rate, and progressive video must get
-no command at all.
+again. Film in every pulldown cadence, both field orders and several phases,
+must come back exactly: the luma of every film frame whose two fields are in
+the clip, bit for bit, no frame more or fewer, at the film's rate, reading
+progressive. Interlaced video must come back progressive at the field rate,
+with no frame combed, progressive video must get no command at all, and film
+beside full-rate video a variable-rate file whose timestamps keep both.
 
 usage: report_round_trip_test.py MEASURE_CLIP BUILD_DIR VANTRICE_REPORT WORK_DIR CASE
 """
@@ -19,45 +22,67 @@ import sys
 import typing
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from film_clips import (Film, complete_films, ffmpeg, film_chain, fixed_clip_checks, frames_differ,  # noqa: E402
+                        luma, start_case, y4m_info)
 from report_json import report_problems  # noqa: E402
 
 MEASURE, BUILD, REPORT, WORK, CASE = sys.argv[1:6]
 # testsrc2 at 640x480: at 320x240 its moving shapes make even progressive
 # frames read as combed in places, which would hide what the fix does.
-SOURCE = "testsrc2=size=640x480:rate="
-FILM, VIDEO, FIELDS = "24000/1001", "30000/1001", "60000/1001"
+SOURCE = "testsrc2=size=640x480"
+FILM, VIDEO, FIELDS, PAL = "24000/1001", "30000/1001", "60000/1001", "25/1"
+FILM_FRAMES = 96  # below 100: complete_films marks frames by number
 
 
 def lavfi(rate, frames, vf, out, skip=0):
     trim = f"trim=start_frame={skip},setpts=PTS-STARTPTS," if skip else ""
-    subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", SOURCE + rate,
-                    "-vf", trim + vf, "-frames:v", str(frames), "-pix_fmt", "yuv422p", out], check=True)
+    ffmpeg("-f", "lavfi", "-i", f"{SOURCE}:rate={rate}", "-vf", trim + vf, "-frames:v", str(frames),
+           "-pix_fmt", "yuv422p", out)
     return out
 
 
 def joined(pieces, out):
     inputs = sum((["-i", p] for p in pieces), [])
     graph = "".join(f"[{i}:v]" for i in range(len(pieces))) + f"concat=n={len(pieces)}:v=1[v]"
-    subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", *inputs, "-filter_complex", graph, "-map", "[v]",
-                    "-pix_fmt", "yuv422p", out], check=True)
+    ffmpeg(*inputs, "-filter_complex", graph, "-map", "[v]", "-pix_fmt", "yuv422p", out)
     for p in pieces:
         os.remove(p)
     return out
 
 
-def pulldown(first_field, pattern):
-    return lambda out: lavfi(FILM, 150, f"telecine=first_field={first_field}:pattern={pattern}", out)
+class Case(typing.NamedTuple):
+    make: typing.Callable
+    kind: str              # of the clip, as the JSON names it
+    order: typing.Optional[str]
+    phase: typing.Optional[int]
+    rate: typing.Optional[str]  # of the fixed clip; None: no command is to be suggested
+    cadence: typing.Optional[str] = None
+    film: typing.Optional[Film] = None  # the film frames must come back exactly
+    frames: float = 0      # frames out per frame in, where not exact
+    slack: int = 0         # frames that count may be off by (pieces cut inside a cycle)
+    combed: int = 0        # combed frames left
+    fields: bool = False   # the frames the interlaced clip was woven from, at the field rate
+    output: str = ".y4m"   # the fixed clip's file name ends so
+    exact: typing.Optional[bool] = None  # what the JSON says of the fix
 
 
-def cut_pulldown(first_field, cut):
-    # Telecine cut `cut` frames in, as an edit before the capture would: the
-    # cadence found moves to phase 2 - cut.
-    return lambda out: lavfi(FILM, 150, f"telecine=first_field={first_field},trim=start_frame={cut},"
-                             "setpts=PTS-STARTPTS", out)
+def film_case(cadence, order, phase, cut=0, rate=FILM, kind_cadence=None):
+    film = Film(cadence, order, cut, rate)
+    out_rate = {"euro": "24000/1001", "2:2 shifted": rate}.get(cadence, FILM)
+    return Case(lambda out: film.make(out, SOURCE, FILM_FRAMES), "telecined", order, phase, out_rate,
+                kind_cadence or cadence, film, exact=True)
 
 
 def interlaced(order):
     return lambda out: lavfi(FIELDS, 100, f"tinterlace=mode=interleave_{order}", out)
+
+
+def interlaced_testsrc(out):
+    # testsrc at 720x480: after bwdif at the field rate, the last frame is
+    # smoother than the one before, which must not read combed for it.
+    ffmpeg("-f", "lavfi", "-i", f"testsrc=size=720x480:rate={FIELDS}", "-vf", "tinterlace=mode=interleave_top",
+           "-frames:v", "60", "-pix_fmt", "yuv422p", out)
+    return out
 
 
 def hybrid(out):
@@ -67,77 +92,75 @@ def hybrid(out):
                    lavfi(FILM, 60, "telecine=first_field=top", out + ".3.y4m", skip=80)], out)
 
 
-def cadence_break(out):
-    # Telecine cut after frame 49 and resumed two frames later: the cadence
-    # moves by two.
-    whole = lavfi(FILM, 120, "telecine=first_field=bottom", out + ".whole.y4m")
-    subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-i", whole, "-vf",
-                    "select='not(between(n,50,51))',setpts=N/(30000/1001)/TB", "-pix_fmt", "yuv422p", out],
-                   check=True)
-    os.remove(whole)
-    return out
+# Telecine cut after frame 49 and resumed two frames later: the cadence
+# moves by two. Each piece's film frames come back whole; the two frames cut
+# out take the film frames they held with them.
+BREAK = Film("3:2", "bff", chain="telecine=first_field=bottom,select='not(between(n\\,50\\,51))',"
+             "setpts=N/(30000/1001)/TB")
 
 
-# What the fixed clip should be: the film frames the telecine was made from
-# (luma identical: the inverse is exact), or the frames at the field rate the
-# interlaced clip was woven from (bwdif rebuilds half of each frame's lines;
-# with the wrong parity it shows every pair of instants backwards, about 29
-# dB against 36).
-def film_frames(out):
-    return lavfi(FILM, 120, "null", out), float("inf")
+# Full-rate video, then film: 60 frames at 30000/1001 as they are, then the
+# film frames at 24000/1001, each with its own timestamp.
+VIDEO_FRAMES = 60
 
 
-def field_frames(out):
-    return lavfi(FIELDS, 200, "null", out), 33.0
+def film_beside_video(out):
+    video = lavfi(VIDEO, VIDEO_FRAMES, "null", out + ".1.y4m", skip=500)
+    film = Film("3:2", "tff").make(out + ".2.y4m", SOURCE, FILM_FRAMES)
+    return joined([video, film], out)
 
 
-class Case(typing.NamedTuple):
-    make: typing.Callable
-    kind: str              # of the clip, as the JSON names it
-    order: typing.Optional[str]
-    phase: typing.Optional[int]
-    rate: typing.Optional[str]  # of the fixed clip; None: no command is to be suggested
-    frames: float = 0      # frames out per frame in
-    slack: int = 0         # frames that count may be off by (pieces cut inside a cycle)
-    combed: int = 0        # combed frames left
-    reference: typing.Optional[typing.Callable] = None
+def film_beside_video_reference(work):
+    video = lavfi(VIDEO, VIDEO_FRAMES, "null", os.path.join(work, "video.y4m"), skip=500)
+    return luma(video) + Film("3:2", "tff").reference(work, SOURCE, FILM_FRAMES)
 
 
 CASES = {
-    "pulldown-tff-23": Case(pulldown("top", "23"), "telecined", "tff", 2, FILM, 4 / 5, reference=film_frames),
-    "pulldown-tff-32": Case(pulldown("top", "32"), "telecined", "tff", 1, FILM, 4 / 5, reference=film_frames),
-    "pulldown-bff-23": Case(pulldown("bottom", "23"), "telecined", "bff", 2, FILM, 4 / 5, reference=film_frames),
-    "pulldown-bff-32": Case(pulldown("bottom", "32"), "telecined", "bff", 1, FILM, 4 / 5, reference=film_frames),
-    # The first frame mixes two film frames; its other film frame lies before
-    # the cut, so it stays combed.
-    "pulldown-tff-cut-2": Case(cut_pulldown("top", 2), "telecined", "tff", 0, FILM, 4 / 5, slack=1, combed=1),
-    "pulldown-bff-cut-3": Case(cut_pulldown("bottom", 3), "telecined", "bff", 4, FILM, 4 / 5, slack=1),
-    "pulldown-tff-cut-4": Case(cut_pulldown("top", 4), "telecined", "tff", 3, FILM, 4 / 5, slack=1),
-    "interlaced-tff": Case(interlaced("top"), "interlaced", "tff", None, FIELDS, 2, reference=field_frames),
-    "interlaced-bff": Case(interlaced("bottom"), "interlaced", "bff", None, FIELDS, 2, reference=field_frames),
+    # 3:2: ffmpeg's pattern 23 and 32, and cut 2, 3 and 4 frames in.
+    "pulldown-tff-23": film_case("3:2", "tff", 2),
+    "pulldown-tff-32": film_case("3:2 (32)", "tff", 1, kind_cadence="3:2"),
+    "pulldown-bff-23": film_case("3:2", "bff", 2),
+    "pulldown-bff-32": film_case("3:2 (32)", "bff", 1, kind_cadence="3:2"),
+    # The first frame mixes two film frames, one of them whole with the next
+    # frame's field: it comes back, the other (its partner before the cut)
+    # does not.
+    "pulldown-tff-cut-2": film_case("3:2", "tff", 0, cut=2),
+    "pulldown-bff-cut-3": film_case("3:2", "bff", 4, cut=3),
+    "pulldown-tff-cut-4": film_case("3:2", "tff", 3, cut=4),
+    # 2:3:3:2: one combed frame of five.
+    "2332-tff": film_case("2:3:3:2", "tff", 2),
+    "2332-bff": film_case("2:3:3:2", "bff", 2),
+    "2332-tff-cut-2": film_case("2:3:3:2", "tff", 0, cut=2),
+    "2332-bff-cut-4": film_case("2:3:3:2", "bff", 3, cut=4),
+    # Euro pulldown: 24 to 25, twelve combed frames of 25.
+    "euro-tff": film_case("euro", "tff", 12),
+    "euro-bff": film_case("euro", "bff", 12),
+    "euro-tff-cut-12": film_case("euro", "tff", 0, cut=12),
+    "euro-bff-cut-17": film_case("euro", "bff", 20, cut=17),
+    # 2:2 with the fields shifted by one, as PAL film on many DVDs.
+    "shifted-tff": film_case("2:2 shifted", "tff", None, rate=PAL),
+    "shifted-bff": film_case("2:2 shifted", "bff", None, rate=PAL),
+    "interlaced-tff": Case(interlaced("top"), "interlaced", "tff", None, FIELDS, frames=2, fields=True, exact=False),
+    "interlaced-bff": Case(interlaced("bottom"), "interlaced", "bff", None, FIELDS, frames=2, fields=True,
+                           exact=False),
+    "interlaced-testsrc-tff": Case(interlaced_testsrc, "interlaced", "tff", None, FIELDS, frames=2, exact=False),
     "progressive": Case(lambda out: lavfi(VIDEO, 100, "null", out), "progressive", None, None, None),
-    "film-with-interlaced-stretch": Case(hybrid, "mixed", "tff", None, FILM, 4 / 5, slack=1),
-    # The frame right after the cut lost its partner field with the cut.
-    "cadence-break": Case(cadence_break, "mixed", "bff", None, FILM, 4 / 5, slack=1, combed=1),
+    # The interlaced frame next to the film's first one goes with the film's
+    # first cycle, and decimate keeps what is left of its last cycle: two
+    # frames more than 4/5.
+    "film-with-interlaced-stretch": Case(hybrid, "mixed", "tff", None, FILM, frames=4 / 5, slack=2, exact=False),
+    "cadence-break": Case(lambda out: BREAK.make(out, SOURCE, FILM_FRAMES), "mixed", "bff", None, FILM, film=BREAK,
+                          exact=True),
+    "film-beside-video": Case(film_beside_video, "mixed", "tff", None, "variable", output=".mkv", exact=True),
 }
 
 failures = []
 
 
 def check(name, ok, detail=""):
-    print(("ok   " if ok else "FAIL ") + name + ("" if ok else ": " + str(detail)))
+    print(("ok   " if ok else "FAIL ") + name + ("" if ok else ": " + str(detail)[:3000]))
     if not ok:
         failures.append(name)
-
-
-def y4m_info(path):
-    with open(path, "rb") as f:
-        header = f.readline().split()
-        rate = [x for x in header if x.startswith(b"F")][0][1:].decode().replace(":", "/")
-        width = int([x for x in header if x.startswith(b"W")][0][1:])
-        height = int([x for x in header if x.startswith(b"H")][0][1:])
-    frame_bytes = len(b"FRAME\n") + width * height * 2
-    return rate, (os.path.getsize(path) - len(b" ".join(header)) - 1) // frame_bytes
 
 
 def measure(clip, log, *report_args):
@@ -152,21 +175,23 @@ def measure(clip, log, *report_args):
     return report, text.stdout
 
 
-if CASE not in CASES:
-    raise SystemExit(f"no case {CASE!r}; the cases: {', '.join(CASES)}")
-case = CASES[CASE]
-work = os.path.join(WORK, CASE)
-shutil.rmtree(work, ignore_errors=True)
-os.makedirs(work)
+def frame_times(path):
+    done = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "frame=pts_time",
+                           "-of", "default=noprint_wrappers=1:nokey=1", path], check=True, capture_output=True, text=True)
+    return [float(t) for t in done.stdout.split()]
+
+
+case, work = start_case(CASES, CASE, WORK)
 clip = case.make(os.path.join(work, f"{CASE} it's.y4m"))
-fixed = os.path.join(work, f"{CASE} fixed it's.y4m")
-rate_in, frames_in = y4m_info(clip)
+fixed = os.path.join(work, f"{CASE} fixed it's{case.output}")
+rate_in, frames_in, _, _ = y4m_info(clip)
 
 before, text = measure(clip, os.path.join(work, "before.log"), "--input", clip, "--output", fixed)
 print(text, end="")
 check("kind and order found", (before["kind"], before["order"]) == (case.kind, case.order),
       (before["kind"], before["order"]))
 check("phase found", before["phase"] == case.phase, before["phase"])
+check("cadence found", before["cadence"] == case.cadence, before["cadence"])
 command = before["fix"]["command"]
 check("the text shows the command", (command is None) == ("fix: ffmpeg" not in text) and
       (command is None or f"fix: {command}\n" in text), text)
@@ -174,25 +199,48 @@ if case.rate is None:
     check("progressive: left alone, no command", before["fix"]["action"] == "nothing" and command is None, before["fix"])
 else:
     check("a command to run", before["fix"]["action"] == "filter" and command is not None, before["fix"])
+    check(f"the fix says it is {'exact' if case.exact else 'not exact'}", before["fix"]["exact"] == case.exact,
+          before["fix"])
     # A wrong chain can make ffmpeg write without end (a rate of 1000000/1 from
     # concat of mismatched pieces); no file it writes may pass 400 MB.
     done = subprocess.run(["sh", "-c", command + " -loglevel error"], stdin=subprocess.DEVNULL, capture_output=True,
                           text=True, preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (400 << 20,) * 2))
     check("the command runs as pasted", done.returncode == 0 and os.path.exists(fixed), done.stderr)
-    if os.path.exists(fixed):
-        rate, frames = y4m_info(fixed)
-        check(f"rate {rate_in} becomes {case.rate}", rate == case.rate, rate)
-        check(f"{frames_in} frames become {frames_in} * {case.frames:g}, give or take {case.slack}",
-              abs(frames - frames_in * case.frames) <= case.slack, frames)
-        if case.reference:
-            ref, least = case.reference(os.path.join(work, "reference.y4m"))
+    if os.path.exists(fixed) and case.rate == "variable":
+        # Every frame once, with its own time: the video's frames 1001/30000 s
+        # apart, then the film's 1001/24000 s apart.
+        check("variable rate: the fix says so", before["fix"]["variable_rate"], before["fix"])
+        times = frame_times(fixed)
+        steps = [round(b - a, 3) for a, b in zip(times, times[1:])]
+        want = VIDEO_FRAMES + len(complete_films(work, FILM_FRAMES, film_chain("3:2", "tff")))
+        check(f"{want} frames, each once", len(times) == want, len(times))
+        # The film's first two frames weave clean by themselves, so the film's
+        # range may start up to two frames late, those two at the video's rate.
+        check("the video's frames 1/29.97 s apart, the film's 1/23.976 s",
+              set(steps[:VIDEO_FRAMES - 1]) <= {0.033, 0.034} and set(steps[VIDEO_FRAMES + 2:]) <= {0.041, 0.042},
+              steps)
+        # The same graph into a lossless file: every frame bit for bit.
+        lossless = os.path.join(work, "lossless.mkv")
+        ffmpeg("-i", clip, "-filter_complex", before["fix"]["filter"], "-map", "[v]", "-fps_mode", "passthrough",
+               "-c:v", "ffv1", lossless)
+        differ = frames_differ(luma(lossless), film_beside_video_reference(work))
+        check("the video's frames and the film's, luma identical", not differ, differ)
+    elif os.path.exists(fixed):
+        reference = case.film and (lambda: case.film.reference(work, SOURCE, FILM_FRAMES))
+        for name, ok, detail in fixed_clip_checks(fixed, case.rate, reference, frames_in, case.frames, case.slack):
+            check(name, ok, detail)
+        if case.fields:
+            # bwdif rebuilds half of each frame's lines; with the wrong parity
+            # it shows every pair of instants backwards, about 29 dB against 36.
+            ref = lavfi(FIELDS, 200, "null", os.path.join(work, "reference.y4m"))
             done = subprocess.run(["ffmpeg", "-nostdin", "-hide_banner", "-i", fixed, "-i", ref,
                                    "-lavfi", "[0][1]psnr", "-f", "null", "-"], capture_output=True, text=True)
             found = re.search(r"PSNR y:(\S+)", done.stderr)
             psnr = float(found[1]) if found else 0.0
-            check(f"the picture the clip was made from: luma PSNR {psnr} dB, at least {least}", psnr >= least,
+            check(f"the picture the clip was made from: luma PSNR {psnr} dB, at least 33", psnr >= 33.0,
                   done.stderr[-500:])
             os.remove(ref)
+    if os.path.exists(fixed):
         after, text = measure(fixed, os.path.join(work, "after.log"))
         print(text, end="")
         check("progressive after the fix", after["kind"] == "progressive", after["verdict"])

@@ -22,8 +22,9 @@ TEST(ReportText, VerdictFirstThenOneLinePerFrameThenTheCombedFrames) {
   EXPECT_NE(text.find("\ncombed frames (4 of 10): 2-3, 7-8\n"), std::string::npos) << text;
   size_t lines = 0;
   for (char c : text) lines += c == '\n';
-  // verdict, fix command and its note, blank, header, frames, blank, combed
-  EXPECT_EQ(lines, 1u + 2u + 1u + 1u + log.size() + 1u + 1u);
+  // verdict, fix command and its note, the AviSynth line, the VapourSynth
+  // heading and its four lines, blank, header, frames, blank, combed
+  EXPECT_EQ(lines, 1u + 2u + 1u + 5u + 1u + 1u + log.size() + 1u + 1u);
 }
 
 TEST(ReportText, WithoutTheFrameTableTheVerdictFixAndCombedFramesRemain) {
@@ -32,8 +33,18 @@ TEST(ReportText, WithoutTheFrameTableTheVerdictFixAndCombedFramesRemain) {
   options.frame_table = false;
   EXPECT_EQ(FormatReport(log, AnalyseScores(log), options),
             "telecined (3:2 pulldown), top field first, phase 2 (combed frames n mod 5 = 2,3)\n"
-            "fix: ffmpeg -i INPUT -vf 'detelecine=first_field=top:pattern=23:start_frame=0' OUTPUT\n"
-            "     (inverse telecine with the cadence found: 4 frames of every 5, at 4/5 of the frame rate)\n\n"
+            "fix: ffmpeg -i INPUT -vf 'setfield=tff,separatefields,doubleweave,select=eq(mod(n\\,10)\\,0)+"
+            "eq(mod(n\\,10)\\,2)+eq(mod(n\\,10)\\,5)+eq(mod(n\\,10)\\,8),settb=AVTB,setpts=N*5/2/FRAME_RATE/TB,"
+            "fps=source_fps*2/5' OUTPUT\n"
+            "     (inverse telecine by field selection with the cadence found, exact: 4 frames of every 5, at 4/5 of "
+            "the frame rate)\n"
+            "     AviSynth: AssumeTFF().SeparateFields().DoubleWeave().Trim(0, -(2 * FrameCount - 1))"
+            ".SelectEvery(10, 0, 2, 5, 8)\n"
+            "     VapourSynth:\n"
+            "       clip = core.std.SeparateFields(clip, tff=True)\n"
+            "       clip = core.std.DoubleWeave(clip, tff=True)[:-1]\n"
+            "       clip = core.std.SelectEvery(clip, cycle=10, offsets=[0, 2, 5, 8])\n"
+            "       clip = core.std.SetFieldBased(clip, 0)\n\n"
             "combed frames (4 of 10): 2-3, 7-8\n");
 }
 
@@ -52,7 +63,17 @@ TEST(ReportText, MixedContentListsItsRangesUnderTheVerdict) {
                        "[0:v]trim=start_frame=30,setpts=PTS-STARTPTS,bwdif=mode=send_frame:parity=tff[r1];"
                        "[r0][r1]concat=n=2[v]' -map '[v]' OUTPUT\n"
                        "     (interlaced ranges deinterlaced at the frame rate, the others left as they are, "
-                       "joined)\n\n"
+                       "joined; not exact where frames are deinterlaced or dropped)\n"
+                       "     AviSynth:\n"
+                       "       r0 = Trim(0, -30)\n"
+                       "       r1 = Trim(30, 0).AssumeTFF().Bob().SelectEven()\n"
+                       "       r0 ++ r1\n"
+                       "     VapourSynth:\n"
+                       "       r0 = clip[0:30]\n"
+                       "       r1 = clip[30:]\n"
+                       "       r1 = core.std.SetFieldBased(r1, 2)  # interlaced, top field first: put your deinterlacer "
+                       "here (std has none), at the frame rate\n"
+                       "       clip = core.std.Splice([r0, r1])\n\n"
                        "ranges (2), each with its chain:\n"
                        "  frames 0-29 progressive: left as it is\n"
                        "  frames 30-58 interlaced, top field first: bwdif=mode=send_frame:parity=tff\n\n"

@@ -39,23 +39,68 @@ TEST(ScoreLog, NumbersWiderThanTheirFieldsAreReadWhole) {
   EXPECT_EQ(frames[0].score[9], 8u);
 }
 
-TEST(ScoreLog, FramesComeBackInFrameOrderAndRepeatsCountOnce) {
-  const std::string text = std::string(kLine1) + "\r\n" + kLine0 + "\r\n" + kLine1 + "\r\n";
-  const auto frames = ParseScoreLog(text, "log.txt");
-  ASSERT_EQ(frames.size(), 2u);
-  EXPECT_EQ(frames[0].frame, 0u);
-  EXPECT_EQ(frames[1].frame, 1u);
+// Lines as a host that works on many frames at once writes them: in the order
+// frames finish, a frame asked for again logged again.
+std::string LineOf(uint32_t frame, uint32_t first_score) {
+  char line[128];
+  std::snprintf(line, sizeof line, "%6u %8u %8u %8u %8u %8u %8u %8u %8u %8u %8u\r\n", frame, first_score,
+                frame * 3 % 1000, 7u, 8u, frame % 13, 10u, 11u, 12u, 13u, frame);
+  return line;
 }
 
-TEST(ScoreLog, OneFrameWithTwoSetsOfScoresIsRefused) {
-  const std::string other = "     1      999     1120      915      359     1125      910     1107      893     1102      898";
-  try {
-    ParseScoreLog(std::string(kLine1) + "\r\n" + other + "\r\n", "log.txt");
-    FAIL() << "no error";
-  } catch (const LogError& e) {
-    EXPECT_NE(std::string(e.what()).find("frame 1 is logged twice"), std::string::npos) << e.what();
+TEST(ScoreLog, LinesInAnyOrderComeBackInFrameOrder) {
+  std::string text;
+  for (uint32_t n : {5u, 2u, 9u, 0u, 1u, 7u, 3u, 8u, 4u, 6u}) text += LineOf(n, 100 + n);
+  const auto frames = ParseScoreLog(text, "log.txt");
+  ASSERT_EQ(frames.size(), 10u);
+  for (uint32_t n = 0; n < 10; ++n) {
+    EXPECT_EQ(frames[n].frame, n);
+    EXPECT_EQ(frames[n].score[0], 100 + n) << "frame " << n << " kept the scores of its own line";
+    EXPECT_EQ(frames[n].score[9], n);
   }
 }
+
+TEST(ScoreLog, AFrameLoggedAgainWithTheSameScoresCountsOnce) {
+  const std::string text = LineOf(1, 50) + LineOf(0, 40) + LineOf(1, 50) + LineOf(2, 60) + LineOf(1, 50) + LineOf(0, 40);
+  const auto frames = ParseScoreLog(text, "log.txt");
+  ASSERT_EQ(frames.size(), 3u);
+  EXPECT_EQ(frames[0].score[0], 40u);
+  EXPECT_EQ(frames[1].score[0], 50u);
+  EXPECT_EQ(frames[2].score[0], 60u);
+}
+
+struct Conflict {
+  const char* what;
+  std::vector<std::string> lines;
+  const char* message;
+};
+void PrintTo(const Conflict& c, std::ostream* os) { *os << c.what; }
+
+class ScoreLogConflict : public testing::TestWithParam<Conflict> {};
+
+TEST_P(ScoreLogConflict, NamesTheFrameAndBothLines) {
+  std::string text;
+  for (const std::string& l : GetParam().lines) text += l;
+  try {
+    ParseScoreLog(text, "log.txt");
+    FAIL() << "no error";
+  } catch (const LogError& e) {
+    EXPECT_EQ(std::string(e.what()), GetParam().message);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Logs, ScoreLogConflict,
+    testing::Values(
+        Conflict{"two lines for one frame", {LineOf(0, 1), LineOf(1, 2), LineOf(1, 3)},
+                 "log.txt: frame 1 is logged twice with different scores, at lines 2 and 3 (two clips in one log?)"},
+        Conflict{"out of order, the later line first in frame order",
+                 {LineOf(4, 9), LineOf(2, 1), "\r\n", LineOf(3, 1), LineOf(2, 5)},
+                 "log.txt: frame 2 is logged twice with different scores, at lines 2 and 5 (two clips in one log?)"},
+        Conflict{"an agreeing repeat, then one that differs from both",
+                 {LineOf(7, 1), LineOf(7, 1), LineOf(6, 1), LineOf(7, 2)},
+                 "log.txt: frame 7 is logged twice with different scores, at lines 1 and 4 (two clips in one log?)"}),
+    [](const testing::TestParamInfo<Conflict>& info) { return "case" + std::to_string(info.index); });
 
 struct BadLine {
   const char* what;

@@ -24,7 +24,7 @@ parallel --will-cite -j3 "$src/tools/report/measure-clip.sh" {} logs/{/}.log "$b
 
 want=$(printf '%s\n' \
   $'log\tkind\torder\tphase\tcombed\tfix' \
-  $'logs/film it\'s.mkv.log\ttelecined\tbff\t2\t16/39\tdetelecine=first_field=bottom:pattern=23:start_frame=0' \
+  $'logs/film it\'s.mkv.log\ttelecined\tbff\t2\t16/39\tsetfield=bff,separatefields,doubleweave=first_field=bottom,select=eq(mod(n\\,10)\\,0)+eq(mod(n\\,10)\\,2)+eq(mod(n\\,10)\\,5)+eq(mod(n\\,10)\\,8),settb=AVTB,setpts=N*5/2/FRAME_RATE/TB,fps=source_fps*2/5' \
   $'logs/interlaced.mkv.log\tinterlaced\ttff\t-\t39/39\tbwdif=mode=send_field:parity=tff' \
   $'logs/progressive.mkv.log\tprogressive\t-\t-\t0/39\tnothing to do')
 if [ "$(cat summary.txt)" != "$want" ]; then

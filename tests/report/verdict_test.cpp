@@ -2,17 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tools/report/report_text.h"
 #include "weave_model.h"
 
 namespace {
 
-// One frame from real logs of ffmpeg clips (720x480).
+// One frame from real logs of ffmpeg clips, with the noise level of the
+// frames around it.
 struct FrameCase {
   const char* what;
   std::array<uint32_t, kColumns> score;
+  NoiseLevel noise;
   bool combed;
   FieldOrder order;
+  int two_pictures = -1;  // 0 or 1; -1: not checked (a frame that could go either way)
+  int above_clean = -1;
 };
 void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.what; }
 
@@ -23,36 +29,81 @@ TEST_P(JudgeFrameCase, Verdict) {
   FrameScores f;
   f.frame = 7;
   f.score = c.score;
-  const FrameVerdict v = JudgeFrame(f, 20);
+  const FrameVerdict v = JudgeFrame(f, c.noise);
   EXPECT_EQ(v.combed, c.combed) << c.what;
   EXPECT_EQ(v.order, c.order) << c.what;
+  if (c.two_pictures >= 0) {
+    EXPECT_EQ(v.two_pictures, c.two_pictures == 1) << c.what;
+  }
+  if (c.above_clean >= 0) {
+    EXPECT_EQ(v.above_clean, c.above_clean == 1) << c.what;
+  }
   EXPECT_EQ(v.frame, 7u);
 }
+
+// Raw scores compared (no floor), as in the frames of 720x480 clips.
+constexpr NoiseLevel Raw(uint32_t clean) { return NoiseLevel{clean, 0, 20}; }
 
 INSTANTIATE_TEST_SUITE_P(
     RealFrames, JudgeFrameCase,
     testing::Values(
-        FrameCase{"progressive, moving", {344, 1216, 1016, 350, 1222, 1019, 1208, 1008, 1209, 1005}, false,
+        FrameCase{"progressive, moving", {344, 1216, 1016, 350, 1222, 1019, 1208, 1008, 1209, 1005}, Raw(344), false,
                   FieldOrder::kUnknown},
-        FrameCase{"interlaced top first", {840, 1652, 552, 632, 771, 1461, 1218, 1006, 1222, 1007}, true,
+        FrameCase{"interlaced top first", {840, 1652, 552, 632, 771, 1461, 1218, 1006, 1222, 1007}, Raw(560), true,
                   FieldOrder::kTopFirst},
+        // testsrc2 at 640x480, from 60p: a cross weave better than its own,
+        // but the fields a frame apart clearly worse than its own.
+        FrameCase{"interlaced top first: fields half a frame apart",
+                  {796, 1640, 597, 598, 807, 1468, 1217, 1039, 1249, 1015}, NoiseLevelOf(600, 1650), true,
+                  FieldOrder::kTopFirst, 0, 1},
         FrameCase{"interlaced top first, frame weave below the cross weave",
-                  {620, 1500, 827, 833, 628, 1681, 1047, 1257, 1056, 1253}, true, FieldOrder::kTopFirst},
-        FrameCase{"interlaced bottom first", {585, 582, 1419, 1034, 1613, 1000, 1115, 1061, 1092, 1092}, true,
-                  FieldOrder::kBottomFirst},
+                  {620, 1500, 827, 833, 628, 1681, 1047, 1257, 1056, 1253}, Raw(620), true, FieldOrder::kTopFirst},
+        FrameCase{"interlaced bottom first", {585, 582, 1419, 1034, 1613, 1000, 1115, 1061, 1092, 1092}, Raw(585),
+                  true, FieldOrder::kBottomFirst},
         FrameCase{"pulldown, fields of two film frames, top first",
-                  {1354, 2050, 362, 1145, 368, 1999, 1343, 1302, 1521, 1131}, true, FieldOrder::kTopFirst},
+                  {1354, 2050, 362, 1145, 368, 1999, 1343, 1302, 1521, 1131}, Raw(350), true, FieldOrder::kTopFirst,
+                  1, 1},
         FrameCase{"pulldown, fields of two film frames, bottom first",
-                  {743, 455, 1164, 1154, 1417, 1062, 881, 846, 868, 876}, true, FieldOrder::kBottomFirst},
+                  {743, 455, 1164, 1154, 1417, 1062, 881, 846, 868, 876}, Raw(455), true, FieldOrder::kBottomFirst,
+                  1, 1},
         FrameCase{"pulldown, top field repeated in the next frame",
-                  {352, 1354, 352, 356, 356, 1145, 235, 1131, 1346, 235}, false, FieldOrder::kUnknown},
+                  {352, 1354, 352, 356, 356, 1145, 235, 1131, 1346, 235}, Raw(350), false, FieldOrder::kUnknown},
         FrameCase{"pulldown, bottom field repeated in the next frame",
-                  {1555, 1555, 3163, 1700, 3300, 1700, 3200, 3163, 3163, 3180}, false, FieldOrder::kUnknown},
-        FrameCase{"still", {300, 302, 301, 305, 303, 300, 310, 309, 311, 308}, false, FieldOrder::kUnknown},
-        FrameCase{"flat picture", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false, FieldOrder::kUnknown},
-        FrameCase{"within the noise margin", {22, 3, 20, 20, 20, 20, 20, 20, 20, 20}, false,
-                  FieldOrder::kUnknown}),
+                  {1555, 1555, 3163, 1700, 3300, 1700, 3200, 3163, 3163, 3180}, Raw(1555), false,
+                  FieldOrder::kUnknown},
+        FrameCase{"shifted 2:2, top first: the bottom field and the next top one picture",
+                  {1345, 1999, 363, 1147, 366, 1965, 1338, 1272, 1487, 1138}, NoiseLevelOf(370, 2050), true,
+                  FieldOrder::kTopFirst, 1, 1},
+        FrameCase{"still", {300, 302, 301, 305, 303, 300, 310, 309, 311, 308}, Raw(300), false, FieldOrder::kUnknown},
+        FrameCase{"flat picture", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, Raw(0), false, FieldOrder::kUnknown},
+        FrameCase{"within the noise margin", {22, 3, 20, 20, 20, 20, 20, 20, 20, 20}, Raw(3), false,
+                  FieldOrder::kUnknown},
+        // The last frame after a field-rate bwdif: its own weave at the clean
+        // level, the next (last) frame only smoother.
+        FrameCase{"last frame of a deinterlaced clip", {218, 303, 151, 450, 549, 529, 354, 305, 306, 346},
+                  NoiseLevelOf(220, 510), true, FieldOrder::kTopFirst, 0, 0},
+        // Heavy grain (noise=alls=20 at 640x480): every score near 4000, the
+        // motion only in what lies above.
+        FrameCase{"grainy interlaced top first", {4012, 4570, 4098, 4144, 3940, 4730, 4255, 4432, 4269, 4399},
+                  NoiseLevelOf(4000, 4900), true, FieldOrder::kTopFirst},
+        // testsrc2 at 320x240, progressive: one cross weave gains from the
+        // motion, but both are over twice its own.
+        FrameCase{"fine detail moving, progressive", {633, 984, 1373, 647, 1005, 1382, 926, 1322, 941, 1309},
+                  NoiseLevelOf(620, 1600), false, FieldOrder::kUnknown}),
     [](const testing::TestParamInfo<FrameCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST(JudgeFrame, FineDetailMovingWeavesCleanByItsMargin) {
+  // testsrc at 320x240: both cross weaves only a fifth above its own weave,
+  // by three times the margin; a still noisy picture stays within it.
+  FrameScores moving;
+  moving.score = {651, 767, 788, 1192, 1316, 1313, 774, 769, 769, 774};
+  EXPECT_TRUE(JudgeFrame(moving, NoiseLevelOf(650, 1330)).clean);
+  FrameScores still;
+  still.score = {1932, 1923, 1917, 1927, 1912, 1924, 1919, 1918, 1915, 1918};
+  const FrameVerdict v = JudgeFrame(still, NoiseLevelOf(1915, 1925));
+  EXPECT_FALSE(v.clean);
+  EXPECT_FALSE(v.combed);
+}
 
 std::vector<ModelFrame> Join(std::vector<ModelFrame> a, std::vector<ModelFrame> b) {
   // Pictures and instants of the second clip come after those of the first.
@@ -71,14 +122,18 @@ struct ClipCase {
   std::vector<ModelFrame> frames;
   const char* verdict;
   const char* combed;
+  std::vector<FrameScores> log = {};  // when not made from `frames`
 };
+
+// Euro pulldown: eleven film frames of two fields, then one of three.
+const std::vector<int> kEuro = {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3};
 void PrintTo(const ClipCase& c, std::ostream* os) { *os << c.what; }
 
 class ClipVerdictCase : public testing::TestWithParam<ClipCase> {};
 
 TEST_P(ClipVerdictCase, VerdictAndCombedFrames) {
   const ClipCase& c = GetParam();
-  const ClipAnalysis a = AnalyseScores(ModelLog(c.frames));
+  const ClipAnalysis a = AnalyseScores(c.log.empty() ? ModelLog(c.frames) : c.log);
   EXPECT_EQ(ClipVerdict(a), c.verdict) << c.what;
   EXPECT_EQ(CombedRanges(a), c.combed) << c.what;
 }
@@ -107,7 +162,41 @@ INSTANTIATE_TEST_SUITE_P(
         ClipCase{"interlaced, then progressive", Join(InterlacedFrames(30, false), ProgressiveFrames(30)),
                  "mixed: frames 0-28 interlaced, bottom field first; frames 29-58 progressive", "0-28"},
         ClipCase{"progressive, then interlaced", Join(ProgressiveFrames(30), InterlacedFrames(30, true)),
-                 "mixed: frames 0-29 progressive; frames 30-58 interlaced, top field first", "30-58"}),
+                 "mixed: frames 0-29 progressive; frames 30-58 interlaced, top field first", "30-58"},
+        // 2:3:3:2 weaves AA BB BC CC DD: one frame of five mixes two film frames.
+        ClipCase{"2:3:3:2 top first", PulldownFrames(31, true, {2, 3, 3, 2}, 0, 3),
+                 "telecined (2:3:3:2 pulldown), top field first, phase 2 (combed frames n mod 5 = 2)",
+                 "2, 7, 12, 17, 22, 27"},
+        ClipCase{"2:3:3:2 bottom first, four fields cut", PulldownFrames(31, false, {2, 3, 3, 2}, 4, 3),
+                 "telecined (2:3:3:2 pulldown), bottom field first, phase 0 (combed frames n mod 5 = 0)",
+                 "0, 5, 10, 15, 20, 25"},
+        // Euro pulldown: eleven film frames of two fields and one of three, 25
+        // frames from 24; frames 12 to 23 of each cycle mix two film frames.
+        ClipCase{"Euro top first", PulldownFrames(81, true, kEuro, 0, 2),
+                 "telecined (Euro pulldown, 24 to 25), top field first, phase 12 (combed frames n mod 25 = 12-23)",
+                 "12-23, 37-48, 62-73"},
+        ClipCase{"Euro bottom first, cut 30 fields in", PulldownFrames(81, false, kEuro, 30, 2),
+                 "telecined (Euro pulldown, 24 to 25), bottom field first, phase 22 (combed frames n mod 25 = "
+                 "22-24,0-8)",
+                 "0-8, 22-33, 47-58, 72-79"},
+        // 2:2 with one field cut: each frame's second field and the next
+        // frame's first are one film frame. The stream's first field a
+        // bottom one cut, its top field leads: top first.
+        ClipCase{"shifted 2:2, top first", PulldownFrames(41, false, {2}, 1, 2),
+                 "telecined (2:2 pulldown, fields shifted by one), top field first (every frame mixes two film "
+                 "frames)",
+                 "0-39"},
+        ClipCase{"shifted 2:2, bottom first", PulldownFrames(41, true, {2}, 1, 2),
+                 "telecined (2:2 pulldown, fields shifted by one), bottom field first (every frame mixes two film "
+                 "frames)",
+                 "0-39"},
+        // Heavy grain: every score near the grain's level, the motion in what
+        // little lies above it.
+        ClipCase{"grainy interlaced", {}, "interlaced, bottom field first", "0-58", Grainy(ModelLog(InterlacedFrames(60, false)), 4000)},
+        ClipCase{"grainy shifted 2:2", {}, "telecined (2:2 pulldown, fields shifted by one), top field first (every "
+                 "frame mixes two film frames)", "0-38", Grainy(ModelLog(PulldownFrames(40, false, {2}, 1, 2)), 4000)},
+        ClipCase{"grainy progressive", {}, "progressive", "none", Grainy(ModelLog(ProgressiveFrames(40)), 4000)},
+        ClipCase{"grainy still", {}, "still (too little motion to tell)", "none", Grainy(ModelLog(StillFrames(40)), 4000)}),
     [](const testing::TestParamInfo<ClipCase>& info) { return "case" + std::to_string(info.index); });
 
 TEST(ClipVerdict, PulldownAfterProgressiveStartsAtItsFirstCombedFrame) {
@@ -202,27 +291,111 @@ TEST(ClipVerdict, GrainOnEveryWeaveDoesNotHideTheFieldOrder) {
   EXPECT_EQ(CombedRanges(AnalyseScores(log)), "2-3, 7-8, 12-13, 17-18, 22-23, 27-28");
 }
 
-TEST(NoiseFloor, IsHalfTheMedianCleanestScore) {
-  std::vector<FrameScores> log = ModelLog(ProgressiveFrames(9));
-  for (size_t n = 0; n < log.size(); ++n) log[n].score.fill(1000 + 100 * static_cast<uint32_t>(n));
-  EXPECT_EQ(NoiseFloor(log), (1000u + 400u) / 2);
+TEST(ClipVerdict, NoiseIsTakenWhereItIsCleanInterlacedThenGrainy) {
+  // One clip, its second half under heavy grain: judged against the noise of
+  // its own half, every frame reads interlaced.
+  std::vector<FrameScores> log = ModelLog(InterlacedFrames(61, true));
+  const std::vector<FrameScores> grainy = Grainy(ModelLog(InterlacedFrames(61, true), 60), 4000);
+  log.insert(log.end(), grainy.begin(), grainy.end());
+  const ClipAnalysis a = AnalyseScores(log);
+  EXPECT_EQ(ClipVerdict(a), "interlaced, top field first");
+  EXPECT_EQ(CombedRanges(a), "0-119");
 }
 
-TEST(NoiseMargin, IsASixteenthOfTheMedianCleanestScoreAndAtLeastFour) {
-  auto log_of = [](std::vector<uint32_t> lowest) {
-    std::vector<FrameScores> log;
-    for (uint32_t v : lowest) {
-      FrameScores f;
-      f.frame = static_cast<uint32_t>(log.size());
-      f.score.fill(v + 500);
-      f.score[kColumns - 1 - f.frame % kColumns] = v;
-      log.push_back(f);
-    }
-    return log;
-  };
-  EXPECT_EQ(NoiseMargin(log_of({0, 0, 0})), 4u);
-  EXPECT_EQ(NoiseMargin(log_of({1600, 1600, 50000, 10})), 100u);  // one stray frame moves no median
-  EXPECT_EQ(NoiseMargin(log_of({3200, 10, 3200, 90000, 3200})), 200u);
+TEST(ClipVerdict, TheLastFrameOfADeinterlacedClipIsNotCombed) {
+  // Progressive frames (a field-rate deinterlace), the last one's next frame
+  // smoother: a field of it fits frame n better than frame n's own, but frame
+  // n's weave stays at the clean level.
+  std::vector<FrameScores> log = ModelLog(ProgressiveFrames(40));
+  FrameScores& last = log.back();
+  last.score[kNtCb] = last.score[kCtCb] * 2 / 3;
+  const ClipAnalysis a = AnalyseScores(log);
+  EXPECT_EQ(ClipVerdict(a), "progressive");
+  EXPECT_EQ(CombedRanges(a), "none");
+  // A frame whose own weave stands above the clean level still combs.
+  log[20].score[kCtCb] = 2000;
+  EXPECT_EQ(CombedRanges(AnalyseScores(log)), "20");
+}
+
+TEST(ClipVerdict, FineDetailMovingIsProgressiveNotStill) {
+  // testsrc at 320x240: every weave about the same, the two cross weaves a
+  // fifth above the frame's own, frame after frame.
+  std::vector<FrameScores> log;
+  for (uint32_t n = 0; n < 40; ++n) {
+    FrameScores f;
+    f.frame = n;
+    const uint32_t j = n * 7 % 13;
+    f.score = {651 + j, 767 + j, 788 - j, 1192, 1316 + j, 1313, 774 + j, 769, 769 + j, 774};
+    log.push_back(f);
+  }
+  const ClipAnalysis a = AnalyseScores(log);
+  EXPECT_EQ(ClipVerdict(a), "progressive");
+  EXPECT_EQ(CombedRanges(a), "none");
+}
+
+TEST(ClipVerdict, WithinInterlacedVideoAFrameMuchCleanerThanItsLinkStillCombs) {
+  // Real interlaced video has moments when a frame's own fields are far more
+  // alike than the next frame's first one (720x480 testsrc2, bottom first:
+  // 479 against 808): not interlaced by itself, but interlaced in its range.
+  std::vector<FrameScores> log = ModelLog(InterlacedFrames(40, false));
+  // Above the floor (half the clean level, 350), its own weave 140 against
+  // the link's 350 or more: over twice as good, under three times.
+  FrameScores& quiet = log[17];
+  quiet.score[kCtCb] = 490;
+  const ClipAnalysis a = AnalyseScores(log);
+  EXPECT_FALSE(a.frames[17].interlaced);
+  EXPECT_EQ(ClipVerdict(a), "interlaced, bottom field first");
+  EXPECT_EQ(CombedRanges(a), "0-38");
+}
+
+TEST(JudgeFrame, MismatchedOnlyAboveTheCleanLevel) {
+  // The same frame: against a clean level at its own weave, a smoother next
+  // frame makes no mismatch; against a lower clean level, it does.
+  FrameScores f;
+  f.score = {218, 303, 151, 450, 549, 529, 354, 305, 306, 346};
+  EXPECT_FALSE(JudgeFrame(f, NoiseLevelOf(220, 510)).mismatched);
+  EXPECT_TRUE(JudgeFrame(f, NoiseLevelOf(120, 510)).mismatched);
+}
+
+TEST(NoiseLevel, HalfTheCleanLevelAndASixteenthOfItWhenTheScoresSpreadWide) {
+  const NoiseLevel n = NoiseLevelOf(1600, 5000);
+  EXPECT_EQ(n.clean, 1600u);
+  EXPECT_EQ(n.floor, 800u);
+  EXPECT_EQ(n.margin, 100u);
+  EXPECT_EQ(NoiseLevelOf(0, 0).margin, 4u);
+  EXPECT_EQ(NoiseLevelOf(0, 0).floor, 0u);
+}
+
+TEST(NoiseLevel, GrainRaisesTheFloorToHalfTheSpreadBelowTheCleanLevel) {
+  // Scores from 4000 to 4800: the floor at 3600, the margin an eighth of
+  // what lies above it.
+  const NoiseLevel n = NoiseLevelOf(4000, 4800);
+  EXPECT_EQ(n.floor, 3600u);
+  EXPECT_EQ(n.margin, 4000u / 64);
+  EXPECT_EQ(NoiseLevelOf(4000, 7200).floor, 2400u);
+  EXPECT_EQ(NoiseLevelOf(4000, 8000).floor, 2000u);
+  EXPECT_EQ(NoiseLevelOf(4000, 20000).floor, 2000u);
+  // No spread at all: everything is grain; the margin a 64th of the level.
+  EXPECT_EQ(NoiseLevelOf(6400, 6400).floor, 6400u);
+  EXPECT_EQ(NoiseLevelOf(6400, 6400).margin, 100u);
+}
+
+TEST(NoiseLevel, ComesFromTheFramesAroundEachFrame) {
+  // 60 clean frames, then 60 grainy ones: each half its own level, and one
+  // stray frame moves no median.
+  std::vector<FrameScores> log = ModelLog(ProgressiveFrames(121));
+  for (size_t n = 60; n < log.size(); ++n)
+    for (uint32_t& s : log[n].score) s += 3000;
+  log[10].score.fill(90000);
+  const std::vector<NoiseLevel> levels = LocalNoiseLevels(log);
+  ASSERT_EQ(levels.size(), log.size());
+  const auto cleanest = [&](size_t n) { return *std::min_element(log[n].score.begin(), log[n].score.end()); };
+  EXPECT_LT(levels[0].clean, 400u);
+  EXPECT_LT(levels[10].clean, 400u);
+  EXPECT_LT(levels[60 - kNoiseRadius - 1].clean, 400u);
+  EXPECT_GT(levels[60 + kNoiseRadius].clean, 3000u);
+  EXPECT_GT(levels.back().clean, 3000u);
+  EXPECT_GE(levels.back().clean + 40, cleanest(119));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "weave_model.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -12,7 +13,9 @@ uint32_t Weave(const ModelField& even, const ModelField& odd) {
   const bool in_place = even.top && !odd.top;
   if (even.picture == odd.picture && even.top == odd.top) return 450 + jitter;  // a field over itself
   const int apart = std::min(3, std::abs(even.instant - odd.instant));
-  return 300 + 400 * static_cast<uint32_t>(apart) + (in_place ? 0 : 250) + jitter;
+  // Fields in the wrong place cost little beside motion, as in real logs
+  // (640x480 testsrc2: Cb/Ct 350 against Ct/Cb 344 in a progressive frame).
+  return 300 + 400 * static_cast<uint32_t>(apart) + (in_place ? 0 : 50) + jitter;
 }
 
 }  // namespace
@@ -54,6 +57,37 @@ std::vector<ModelFrame> TelecinedFrames(int count, bool top_first, int skip) {
   }
   f.erase(f.begin(), f.begin() + skip);
   return f;
+}
+
+std::vector<ModelFrame> PulldownFrames(int count, bool top_first, const std::vector<int>& copies, int skip_fields,
+                                       int film_interval) {
+  std::vector<ModelField> fields;
+  bool top = top_first;
+  for (int film = 0; static_cast<int>(fields.size()) < 2 * count + skip_fields + 2; ++film) {
+    const int n = copies[static_cast<size_t>(film) % copies.size()];
+    for (int c = 0; c < n; ++c, top = !top) fields.push_back({film, top, film * film_interval});
+  }
+  fields.erase(fields.begin(), fields.begin() + skip_fields);
+  std::vector<ModelFrame> f;
+  for (size_t i = 0; i + 1 < fields.size() && static_cast<int>(f.size()) < count; i += 2) {
+    const ModelField& a = fields[i];
+    const ModelField& b = fields[i + 1];
+    f.push_back(a.top ? ModelFrame{a, b} : ModelFrame{b, a});
+  }
+  return f;
+}
+
+std::vector<FrameScores> Grainy(std::vector<FrameScores> log, uint32_t grain) {
+  for (FrameScores& f : log) {
+    for (int c = 0; c < kColumns; ++c) {
+      // Grain is new in every field: no two weaves score alike by chance, as
+      // a repeated field would make them.
+      const uint32_t jitter = (f.frame * 2654435761u + static_cast<uint32_t>(c) * 40503u) % 29u;
+      uint32_t& s = f.score[static_cast<size_t>(c)];
+      s = static_cast<uint32_t>(std::lround(std::hypot(static_cast<double>(s), static_cast<double>(grain)))) + jitter;
+    }
+  }
+  return log;
 }
 
 std::vector<FrameScores> ModelLog(const std::vector<ModelFrame>& frames, uint32_t first) {

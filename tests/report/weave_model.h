@@ -29,6 +29,18 @@ std::vector<ModelFrame> StillFrames(int count);
 // `skip` is 0; skipping frames at the start moves the cadence.
 std::vector<ModelFrame> TelecinedFrames(int count, bool top_first, int skip = 0);
 
+// Film frames spread over fields by `copies` (fields per film frame, in
+// turn: {2, 3} for 3:2, {2, 3, 3, 2} for 2:3:3:2, eleven 2s and a 3 for Euro
+// pulldown), the first `skip_fields` fields left out; film frames are
+// `film_interval` field intervals apart.
+std::vector<ModelFrame> PulldownFrames(int count, bool top_first, const std::vector<int>& copies, int skip_fields,
+                                       int film_interval);
+
+// Scores as heavy grain leaves them: grain and the picture's own comb add as
+// independent errors, so every score becomes sqrt(score^2 + grain^2), give
+// or take a little (grain differs in every field).
+std::vector<FrameScores> Grainy(std::vector<FrameScores> log, uint32_t grain);
+
 // The ten scores of frames n and n+1 of `frames`, numbered from `first`; one
 // line fewer than frames, like the log.
 std::vector<FrameScores> ModelLog(const std::vector<ModelFrame>& frames, uint32_t first = 0);

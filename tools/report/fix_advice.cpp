@@ -1,5 +1,8 @@
 #include "tools/report/fix_advice.h"
 
+#include <algorithm>
+#include <numeric>
+
 namespace {
 
 const char* Parity(FieldOrder order) { return order == FieldOrder::kTopFirst ? "tff" : "bff"; }
@@ -10,51 +13,118 @@ std::string Frames(const Segment& s) {
   return "frames " + std::to_string(s.first) + "-" + std::to_string(s.last);
 }
 
-std::string Detelecine(FieldOrder order, int phase, uint32_t first) {
-  return std::string("detelecine=first_field=") + (order == FieldOrder::kTopFirst ? "top" : "bottom") +
-         ":pattern=23:start_frame=" + std::to_string(DetelecineStart(phase, first));
+RateFactor Reduced(int num, int den) {
+  const int g = std::gcd(num, den);
+  return {num / g, den / g};
 }
 
-// Field rate keeps every instant the camera saw; frame rate keeps the clip's
-// frame count, which a clip joined from several kinds needs.
-std::string Bwdif(FieldOrder order, bool field_rate) {
-  return std::string("bwdif=mode=") + (field_rate ? "send_field" : "send_frame") + ":parity=" + Parity(order);
+std::string RateText(RateFactor r) { return std::to_string(r.num) + "/" + std::to_string(r.den); }
+
+// The film's rate in a telecined range, as a fraction of the clip's.
+RateFactor FilmRate(const Segment& s) {
+  return Reduced(FilmFramesPerCycle(s.cadence), InfoOf(s.cadence).period);
 }
 
-// The chain for one range of a clip joined at one rate: 4/5 of the frame rate
-// when the clip holds film (`film`), else the frame rate. Empty: leave as is.
-std::string RangeChain(const Segment& s, uint32_t first, bool film) {
+// `expr` times num/den, written as short as it goes.
+std::string Times(const std::string& expr, int num, int den) {
+  std::string out = expr;
+  if (num != 1) out.append("*").append(std::to_string(num));
+  if (den != 1) out.append("/").append(std::to_string(den));
+  return out;
+}
+
+// Keep `keep` frames of every `of`: ffmpeg's decimate drops the one most
+// like its neighbour in each cycle.
+std::string Decimate(int keep, int of) {
+  if (keep == of) return "";
+  return of == 5 ? "decimate" : "decimate=cycle=" + std::to_string(of);
+}
+
+std::string Join(std::string a, const std::string& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return a + "," + b;
+}
+
+// What one range needs when the joined clip is to run at `rate` of the
+// clip's frame rate (`variable`: every range at its own rate).
+RangePlan PlanFor(const Segment& s, uint32_t first, RateFactor rate, bool variable, bool alone) {
+  RangePlan p;
+  p.order = s.order;
   switch (s.kind) {
-    case ContentKind::kTelecined: return Detelecine(s.order, s.phase, first);
-    case ContentKind::kInterlaced: return Bwdif(s.order, false) + (film ? ",decimate" : "");
-    case ContentKind::kStill: return film ? "decimate" : "";
-    default: return "";
+    case ContentKind::kTelecined:
+      p.step = RangePlan::Step::kFilmFrames;
+      p.film = FilmFramesOf(s, first);
+      break;
+    case ContentKind::kInterlaced:
+      p.step = RangePlan::Step::kDeinterlace;
+      p.field_rate = alone;
+      if (!alone && !variable) p.keep = rate.num, p.of = rate.den;
+      break;
+    case ContentKind::kStill:
+      if (!variable && !(rate == RateFactor{})) p.step = RangePlan::Step::kDrop, p.keep = rate.num, p.of = rate.den;
+      break;
+    default: break;
   }
+  return p;
+}
+
+std::string FilmNote(const Segment& s) {
+  const RateFactor r = FilmRate(s);
+  if (s.cadence == Cadence::kShifted22)
+    return "fields paired again, each frame's second field with the next frame's first: the film frames exactly, "
+           "at the frame rate";
+  return "inverse telecine by field selection with the cadence found, exact: " + std::to_string(r.num) +
+         " frames of every " + std::to_string(r.den) + ", at " + RateText(r) + " of the frame rate";
 }
 
 }  // namespace
 
-int DetelecineStart(int phase, uint32_t first) {
-  // Measured on ffmpeg's own telecine: start_frame 0 takes combed frames at
-  // 2 and 3 (its telecine's output), and each frame cut from the front adds 1.
-  const int local = static_cast<int>((static_cast<uint64_t>(phase) + 5 - first % 5) % 5);
-  return (2 - local + 5) % 5;
+FieldSelection FilmFramesOf(const Segment& s, uint32_t first) {
+  const int period = InfoOf(s.cadence).period;
+  const int local = static_cast<int>((static_cast<uint64_t>(s.phase) + static_cast<uint64_t>(period) -
+                                      first % static_cast<uint64_t>(period)) % static_cast<uint64_t>(period));
+  return SelectFilmFrames(s.cadence, local);
+}
+
+std::string FfmpegChain(const RangePlan& p) {
+  switch (p.step) {
+    case RangePlan::Step::kNone: return "";
+    case RangePlan::Step::kDrop: return Decimate(p.keep, p.of);
+    case RangePlan::Step::kDeinterlace:
+      return Join(std::string("bwdif=mode=") + (p.field_rate ? "send_field" : "send_frame") + ":parity=" +
+                      Parity(p.order),
+                  Decimate(p.keep, p.of));
+    case RangePlan::Step::kFilmFrames: {
+      // The fields in time order, each woven with the next; the film frames
+      // picked, then numbered again at the film's rate (in microseconds, so
+      // that fps meets every frame on its own tick).
+      const RateFactor per_woven = Reduced(static_cast<int>(p.film.positions.size()), p.film.cycle);
+      return std::string("setfield=") + Parity(p.order) + ",separatefields,doubleweave" +
+             (p.order == FieldOrder::kTopFirst ? "" : "=first_field=bottom") +
+             ",select=" + FfmpegSelectExpression(p.film) + ",settb=AVTB,setpts=" +
+             Times("N", per_woven.den, per_woven.num) + "/FRAME_RATE/TB,fps=" +
+             Times("source_fps", per_woven.num, per_woven.den);
+    }
+  }
+  return "";
 }
 
 Fix SuggestFix(const ClipAnalysis& a) {
   Fix fix;
   const std::vector<Segment>& segs = a.segments;
-  bool film = false, progressive = false, combing = false;
+  bool film = false, progressive = false, combing = false, one_film_rate = true;
+  RateFactor film_rate;
   for (const Segment& s : segs) {
-    film |= s.kind == ContentKind::kTelecined;
+    if (s.kind == ContentKind::kTelecined) {
+      if (film && !(FilmRate(s) == film_rate)) one_film_rate = false;
+      film_rate = FilmRate(s);
+      film = true;
+    }
     progressive |= s.kind == ContentKind::kProgressive;
     combing |= Moves(s.kind) || s.kind == ContentKind::kIrregular;
   }
-  for (size_t k = 0; k < segs.size(); ++k) {
-    const uint32_t first = k == 0 ? 0 : segs[k].first;
-    fix.range_filters.push_back(RangeChain(segs[k], first, film));
-  }
-  if (segs.size() == 1 && segs[0].kind == ContentKind::kInterlaced) fix.range_filters[0] = Bwdif(segs[0].order, true);
+  fix.range_filters.assign(segs.size(), "");
 
   if (!combing) {
     fix.note = progressive ? "the clip is progressive" : "nothing in the clip combs";
@@ -65,29 +135,34 @@ Fix SuggestFix(const ClipAnalysis& a) {
       fix.action = FixAction::kUnfixable;
       fix.note = Frames(s) + " comb without a steady pattern, which no one filter chain undoes; look at them "
                  "(--svg) before choosing";
-      fix.range_filters.assign(segs.size(), "");
       return fix;
     }
     if (Moves(s.kind) && s.order == FieldOrder::kUnknown) {
       fix.action = FixAction::kUnfixable;
       fix.note = "the field order of " + Frames(s) + " is unclear, and the wrong one would make them worse";
-      fix.range_filters.assign(segs.size(), "");
       return fix;
     }
   }
-  if (film && progressive) {
-    // Film comes out at 4/5 of the frame rate, full-rate video only at the
-    // frame rate: one output rate drops real frames of one or the other.
-    fix.action = FixAction::kUnfixable;
-    fix.note = "film (telecined) and full-rate progressive video in one clip: no one frame rate keeps both; "
-               "the chain for each range, cut at its first frame, is listed with it";
-    return fix;
+
+  // Film comes out at its own rate (4/5 of the frame rate for 3:2), full-rate
+  // video only at the frame rate: beside each other, or films of two rates,
+  // they keep their own rates and timestamps.
+  fix.variable_rate = segs.size() > 1 && film && (!one_film_rate || (progressive && !(film_rate == RateFactor{})));
+  fix.rate = film && one_film_rate ? film_rate : RateFactor{};
+  fix.exact = true;
+  for (size_t k = 0; k < segs.size(); ++k) {
+    const uint32_t first = k == 0 ? 0 : segs[k].first;
+    fix.plans.push_back(PlanFor(segs[k], first, fix.rate, fix.variable_rate, segs.size() == 1));
+    fix.range_filters[k] = FfmpegChain(fix.plans[k]);
+    const RangePlan::Step step = fix.plans[k].step;
+    fix.exact &= step == RangePlan::Step::kNone || step == RangePlan::Step::kFilmFrames;
   }
   fix.action = FixAction::kFilter;
   if (segs.size() == 1) {
     fix.filter = fix.range_filters[0];
-    fix.note = film ? "inverse telecine with the cadence found: 4 frames of every 5, at 4/5 of the frame rate"
-                    : "deinterlaced at the field rate (twice the frame rate; mode=send_frame keeps the frame rate)";
+    fix.note = film ? FilmNote(segs[0])
+                    : "deinterlaced at the field rate (twice the frame rate; mode=send_frame keeps the frame rate); "
+                      "not exact: every other line of each frame is made up";
     return fix;
   }
   // Cut at the ranges, one chain each, joined. The first piece starts at the
@@ -108,9 +183,21 @@ Fix SuggestFix(const ClipAnalysis& a) {
     labels += label;
   }
   fix.filter = graph + labels + "concat=n=" + std::to_string(segs.size()) + "[v]";
-  fix.note = film ? "each range with its own chain, joined at 4/5 of the frame rate: telecined ranges inverse "
-                    "telecined, the others decimated (interlaced ones deinterlaced first)"
-                  : "interlaced ranges deinterlaced at the frame rate, the others left as they are, joined";
+  const std::string lossy = fix.exact ? "" : "; not exact where frames are deinterlaced or dropped";
+  if (fix.variable_rate) {
+    const bool interlaced = std::any_of(segs.begin(), segs.end(),
+                                        [](const Segment& s) { return s.kind == ContentKind::kInterlaced; });
+    fix.note = std::string("each range at its own rate, joined with their timestamps (variable frame rate): "
+                           "telecined ranges inverse telecined by field selection, the others as they are") +
+               (interlaced ? " (interlaced ones deinterlaced at the frame rate)" : "") + lossy +
+               "; write it to a container that keeps timestamps, such as .mkv";
+  } else if (film) {
+    const std::string at = fix.rate == RateFactor{} ? "the frame rate" : RateText(fix.rate) + " of the frame rate";
+    fix.note = "each range with its own chain, joined at " + at + ": telecined ranges inverse telecined by field selection, the others decimated "
+               "(interlaced ones deinterlaced first)" + lossy;
+  } else {
+    fix.note = "interlaced ranges deinterlaced at the frame rate, the others left as they are, joined" + lossy;
+  }
   return fix;
 }
 
@@ -144,5 +231,7 @@ std::string FfmpegCommand(const Fix& fix, const std::string& input, const std::s
   } else {
     cmd += " -vf " + ShellQuote(fix.filter);
   }
+  // Each frame with its own timestamp, not one frame rate for all.
+  if (fix.variable_rate) cmd += " -fps_mode passthrough";
   return cmd + " " + FileWord(output, "OUTPUT");
 }

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "tools/report/script_fix.h"
+
 namespace {
 
 const char* KindWord(ContentKind kind) {
@@ -21,6 +23,17 @@ std::string OrderValue(FieldOrder order) {
 }
 
 std::string StringOrNull(const std::string& text) { return text.empty() ? "null" : JsonString(text); }
+
+// A telecined range's phase; null for other kinds and for shifted 2:2,
+// whose every frame combs.
+std::string PhaseValue(const Segment& s) {
+  if (s.kind != ContentKind::kTelecined || s.cadence == Cadence::kShifted22) return "null";
+  return std::to_string(s.phase);
+}
+
+std::string CadenceValue(const Segment& s) {
+  return s.kind == ContentKind::kTelecined ? JsonString(InfoOf(s.cadence).name) : "null";
+}
 
 // Length of the UTF-8 sequence at `p` (of `left` bytes), 0 when it is not one.
 size_t Utf8Length(const unsigned char* p, size_t left) {
@@ -108,7 +121,7 @@ std::string JsonReport(const std::string& log_name, const std::vector<FrameScore
   out += "  \"verdict\": " + JsonString(ClipVerdict(a)) + ",\n";
   out += "  \"kind\": " + JsonString(ClipKind(a)) + ",\n";
   out += "  \"order\": " + OrderValue(ClipOrder(a)) + ",\n";
-  out += "  \"phase\": " + (one_telecine ? std::to_string(a.segments[0].phase) : std::string("null")) + ",\n";
+  out += "  \"phase\": " + (one_telecine ? PhaseValue(a.segments[0]) : std::string("null")) + ",\n";
   out += "  \"combed_frames\": " + std::to_string(CombedCount(a)) + ",\n";
   out += "  \"ranges\": [";
   for (size_t k = 0; k < a.segments.size(); ++k) {
@@ -116,10 +129,9 @@ std::string JsonReport(const std::string& log_name, const std::vector<FrameScore
     out += k ? ",\n" : "\n";
     out += "    {\"first\": " + std::to_string(s.first) + ", \"last\": " + std::to_string(s.last) +
            ", \"kind\": " + JsonString(KindWord(s.kind)) + ", \"order\": " + OrderValue(s.order) +
-           ", \"phase\": " +
-           (s.kind == ContentKind::kTelecined ? std::to_string(s.phase) : std::string("null")) +
+           ", \"phase\": " + PhaseValue(s) +
            ", \"description\": " + JsonString(DescribeSegment(s)) +
-           ", \"filter\": " + StringOrNull(fix.range_filters[k]) + "}";
+           ", \"filter\": " + StringOrNull(fix.range_filters[k]) + ", \"cadence\": " + CadenceValue(s) + "}";
   }
   out += "\n  ],\n";
   const char* action = fix.action == FixAction::kNothing ? "nothing" :
@@ -129,7 +141,12 @@ std::string JsonReport(const std::string& log_name, const std::vector<FrameScore
                                                 fix.joined ? "-filter_complex" : "-vf") +
          ", \"filter\": " + StringOrNull(fix.filter) +
          ", \"command\": " + StringOrNull(FfmpegCommand(fix, options.input, options.output)) +
-         ", \"note\": " + JsonString(fix.note) + "}";
+         ", \"note\": " + JsonString(fix.note) +
+         ", \"exact\": " + (fix.action != FixAction::kFilter ? "null" : fix.exact ? "true" : "false") +
+         ", \"variable_rate\": " + (fix.variable_rate ? "true" : "false") +
+         ", \"avisynth\": " + StringOrNull(AvisynthFix(fix, a)) +
+         ", \"vapoursynth\": " + StringOrNull(VapourSynthFix(fix, a)) + "}";
+  out += ",\n  \"cadence\": " + (one_telecine ? CadenceValue(a.segments[0]) : std::string("null"));
   if (frame_records) {
     out += ",\n  \"frames\": [";
     for (size_t i = 0; i < frames.size(); ++i) {

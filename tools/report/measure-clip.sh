@@ -14,8 +14,10 @@ log=$2
 build=$(cd "${3:-$(dirname "$0")/../../build}" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# file: keeps ffmpeg from reading a name such as "concat:..." as a protocol.
-ffmpeg -nostdin -hide_banner -loglevel error -i "file:$clip" -map 0:v:0 -pix_fmt yuv422p -f yuv4mpegpipe - |
+# file: keeps ffmpeg from reading a name such as "concat:..." as a protocol;
+# passthrough: every frame once, also of a clip of variable frame rate.
+ffmpeg -nostdin -hide_banner -loglevel error -i "file:$clip" -map 0:v:0 -fps_mode passthrough -pix_fmt yuv422p \
+  -f yuv4mpegpipe - |
   (cd "$work" && "$build/tools/run/vantrice-run" -q -e "LoadPlugin(\"$build/adapters/avisynth_v1/libvantrice.so\")
 Y4MSource(\"-\")
 vantrice(param3=10)")

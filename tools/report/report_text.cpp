@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "tools/report/script_fix.h"
+
 std::string CombedRanges(const ClipAnalysis& a) {
   std::string text;
   const auto& v = a.frames;
@@ -35,10 +37,40 @@ std::string FixLine(const Fix& fix, const ReportOptions& options) {
   return "fix: " + FfmpegCommand(fix, options.input, options.output) + "\n     (" + fix.note + ")";
 }
 
+namespace {
+
+// `text`'s lines, each after `indent`.
+std::string Indented(const std::string& text, const std::string& indent) {
+  std::string out;
+  for (size_t at = 0; at < text.size();) {
+    size_t eol = text.find('\n', at);
+    if (eol == std::string::npos) eol = text.size();
+    out += indent + text.substr(at, eol - at) + "\n";
+    at = eol + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string ScriptLines(const Fix& fix, const ClipAnalysis& a) {
+  if (fix.action != FixAction::kFilter) return "";
+  const std::string avisynth = AvisynthFix(fix, a);
+  std::string out = "     AviSynth:";
+  if (avisynth.empty()) {
+    out += " none: " + AvisynthNone(fix) + "\n";
+  } else if (avisynth.find('\n') + 1 == avisynth.size()) {
+    out += " " + avisynth;  // one line
+  } else {
+    out.append("\n").append(Indented(avisynth, "       "));
+  }
+  return out + "     VapourSynth:\n" + Indented(VapourSynthFix(fix, a), "       ");
+}
+
 std::string FormatReport(const std::vector<FrameScores>& frames, const ClipAnalysis& a,
                          const ReportOptions& options) {
   const Fix fix = SuggestFix(a);
-  std::string out = ClipVerdict(a) + "\n" + FixLine(fix, options) + "\n\n";
+  std::string out = ClipVerdict(a) + "\n" + FixLine(fix, options) + "\n" + ScriptLines(fix, a) + "\n";
   if (a.segments.size() > 1) {
     out += "ranges (" + std::to_string(a.segments.size()) + "), each with its chain:\n";
     for (size_t k = 0; k < a.segments.size(); ++k) {

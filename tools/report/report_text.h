@@ -21,6 +21,11 @@ std::string FormatReport(const std::vector<FrameScores>& frames, const ClipAnaly
 // "fix: none suggested: ...".
 std::string FixLine(const Fix& fix, const ReportOptions& options);
 
+// The same fix as AviSynth script and VapourSynth Python, under the ffmpeg
+// line: "     AviSynth: ..." and "     VapourSynth:" with its lines below;
+// "" when the fix has no filter.
+std::string ScriptLines(const Fix& fix, const ClipAnalysis& analysis);
+
 // "2-3, 7-8, 12" for the combed frames; "none" when there are none.
 std::string CombedRanges(const ClipAnalysis& analysis);
 

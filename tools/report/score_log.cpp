@@ -39,7 +39,13 @@ const char* ColumnName(int column) {
 }
 
 std::vector<FrameScores> ParseScoreLog(const std::string& text, const std::string& name) {
-  std::vector<FrameScores> frames;
+  // Each frame with the line it came from, for the message when a frame is
+  // logged twice with other scores.
+  struct Logged {
+    FrameScores scores;
+    size_t line;
+  };
+  std::vector<Logged> frames;
   size_t line_no = 0;
   size_t pos = 0;
   while (pos < text.size()) {
@@ -62,22 +68,27 @@ std::vector<FrameScores> ParseScoreLog(const std::string& text, const std::strin
       throw LogError(Where(name, line_no) +
                      "not a line of a frame number and ten scores (write the log with param3=10)");
     }
-    frames.push_back(f);
+    frames.push_back({f, line_no});
   }
   if (frames.empty()) throw LogError(name + ": no scores in the log (empty file)");
 
+  // Hosts that work on many frames at once write the lines in the order the
+  // frames finish, and a frame asked for again is logged again.
   std::stable_sort(frames.begin(), frames.end(),
-                   [](const FrameScores& a, const FrameScores& b) { return a.frame < b.frame; });
+                   [](const Logged& a, const Logged& b) { return a.scores.frame < b.scores.frame; });
   std::vector<FrameScores> unique;
   unique.reserve(frames.size());
-  for (const FrameScores& f : frames) {
-    if (!unique.empty() && unique.back().frame == f.frame) {
-      if (unique.back().score != f.score)
-        throw LogError(name + ": frame " + std::to_string(f.frame) +
-                       " is logged twice with different scores (two clips in one log?)");
+  size_t first_line = 0;  // of the frame in unique.back()
+  for (const Logged& f : frames) {
+    if (!unique.empty() && unique.back().frame == f.scores.frame) {
+      if (unique.back().score != f.scores.score)
+        throw LogError(name + ": frame " + std::to_string(f.scores.frame) +
+                       " is logged twice with different scores, at lines " + std::to_string(first_line) + " and " +
+                       std::to_string(f.line) + " (two clips in one log?)");
       continue;
     }
-    unique.push_back(f);
+    unique.push_back(f.scores);
+    first_line = f.line;
   }
   return unique;
 }

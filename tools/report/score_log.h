@@ -40,10 +40,12 @@ class LogError : public std::runtime_error {
 };
 
 // Parses the text of a log. Lines end in CR LF (as the Win32 build writes
-// them) or LF; blank lines are skipped. Frames come back in frame order; a
-// frame logged twice with the same scores (requested twice) counts once, with
-// other scores it is an error (two clips in one log). `name` is used in
-// messages only.
+// them) or LF; blank lines are skipped. Lines may come in any order (hosts
+// that work on many frames at once log frames as they finish): frames come
+// back in frame order. A frame logged more than once with the same scores
+// (requested again) counts once; with other scores it is an error naming the
+// frame and both lines (two clips in one log). `name` is used in messages
+// only.
 std::vector<FrameScores> ParseScoreLog(const std::string& text, const std::string& name);
 
 // Reads and parses the file at `path`.

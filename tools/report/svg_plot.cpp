@@ -24,19 +24,23 @@ const char* KindColour(ContentKind kind) {
   return "#ffffff";
 }
 
-const char* KindShort(const Segment& s) {
+std::string OrderShort(FieldOrder order) {
+  return order == FieldOrder::kTopFirst ? " TFF" : order == FieldOrder::kBottomFirst ? " BFF" : "";
+}
+
+std::string KindShort(const Segment& s) {
   switch (s.kind) {
     case ContentKind::kProgressive: return "progressive";
     case ContentKind::kStill: return "still";
     case ContentKind::kIrregular: return "irregular";
-    case ContentKind::kInterlaced:
-      return s.order == FieldOrder::kTopFirst      ? "interlaced TFF"
-             : s.order == FieldOrder::kBottomFirst ? "interlaced BFF"
-                                                    : "interlaced";
+    case ContentKind::kInterlaced: return "interlaced" + OrderShort(s.order);
     case ContentKind::kTelecined:
-      return s.order == FieldOrder::kTopFirst      ? "3:2 pulldown TFF"
-             : s.order == FieldOrder::kBottomFirst ? "3:2 pulldown BFF"
-                                                    : "3:2 pulldown";
+      switch (s.cadence) {
+        case Cadence::k32: return "3:2 pulldown" + OrderShort(s.order);
+        case Cadence::k2332: return "2:3:3:2 pulldown" + OrderShort(s.order);
+        case Cadence::kEuro: return "Euro pulldown" + OrderShort(s.order);
+        case Cadence::kShifted22: return "2:2 shifted" + OrderShort(s.order);
+      }
   }
   return "";
 }
@@ -44,8 +48,8 @@ const char* KindShort(const Segment& s) {
 // The strip's label of a range: kind, field order, cadence.
 std::string KindLabel(const Segment& s) {
   std::string label = KindShort(s);
-  if (s.kind == ContentKind::kTelecined)
-    label += ", combed n%5=" + std::to_string(s.phase) + "," + std::to_string((s.phase + 1) % 5);
+  if (s.kind == ContentKind::kTelecined && s.cadence != Cadence::kShifted22)
+    label += ", combed n%" + std::to_string(InfoOf(s.cadence).period) + "=" + CombedPositions(s.cadence, s.phase);
   return label;
 }
 

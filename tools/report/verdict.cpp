@@ -4,41 +4,53 @@
 
 namespace {
 
-// a is clearly above b: by a quarter of b and the noise margin.
-bool Above(uint64_t a, uint64_t b, uint64_t margin) { return a * 4 > b * 5 + margin * 4; }
-
 // Frames of a window judged together: two cadence periods.
 constexpr int kWindow = 10;
 // Runs of fewer frames are taken as noise in the surrounding content.
 constexpr int kMinRun = 5;
 
-bool PulldownCombs(uint32_t frame, int phase) {
-  const int at = static_cast<int>((uint64_t{frame} + 5 - static_cast<uint64_t>(phase)) % 5);
-  return at == 0 || at == 1;
-}
+// Windows of the Euro cadence: two of its 25-frame cycles.
+constexpr int kLongWindow = 50;
 
 // Within pulldown only a frame whose fields belong to two film frames
-// combs; elsewhere a frame of fields of two instants combs too.
+// combs; elsewhere a frame of fields of two instants combs too, and within
+// interlaced video every frame that looks so.
 bool CombsIn(const Segment& s, const FrameVerdict& v) {
-  return s.kind == ContentKind::kTelecined ? v.mismatched : v.mismatched || v.interlaced;
+  switch (s.kind) {
+    case ContentKind::kTelecined: return v.mismatched;
+    case ContentKind::kInterlaced: return v.mismatched || v.two_instants;
+    default: return v.mismatched || v.interlaced;
+  }
+}
+
+// What the report calls combed: in progressive, still and irregular ranges
+// only a frame whose own weave stands clearly above the clean level around
+// it (not the last frame of a deinterlaced clip, whose next frame is only
+// smoother).
+bool Combed(const Segment& s, const FrameVerdict& v) {
+  const bool moving = s.kind == ContentKind::kTelecined || s.kind == ContentKind::kInterlaced;
+  return CombsIn(s, v) && (moving || v.above_clean);
 }
 
 bool ExpectedCombed(const Segment& s, uint32_t frame) {
   switch (s.kind) {
     case ContentKind::kInterlaced: return true;
-    case ContentKind::kTelecined: return PulldownCombs(frame, s.phase);
+    case ContentKind::kTelecined: return CadenceCombs(s.cadence, s.phase, frame);
     default: return false;
   }
 }
 
 bool SameContent(const Segment& a, const Segment& b) {
-  return a.kind == b.kind && a.order == b.order && (a.kind != ContentKind::kTelecined || a.phase == b.phase);
+  return a.kind == b.kind && a.order == b.order &&
+         (a.kind != ContentKind::kTelecined || (a.cadence == b.cadence && a.phase == b.phase));
 }
 
-FieldOrder MajorityOrder(const std::vector<FrameVerdict>& v, size_t begin, size_t end) {
+// The field order most of the combed frames of [begin, end) show (with
+// `two_pictures`, of the frames that mix two pictures).
+FieldOrder MajorityOrder(const std::vector<FrameVerdict>& v, size_t begin, size_t end, bool two_pictures = false) {
   int top = 0, bottom = 0;
   for (size_t i = begin; i < end; ++i) {
-    if (!v[i].combed) continue;
+    if (!v[i].combed || (two_pictures && !v[i].two_pictures)) continue;
     if (v[i].order == FieldOrder::kTopFirst) ++top;
     if (v[i].order == FieldOrder::kBottomFirst) ++bottom;
   }
@@ -47,16 +59,54 @@ FieldOrder MajorityOrder(const std::vector<FrameVerdict>& v, size_t begin, size_
   return FieldOrder::kUnknown;
 }
 
+struct PhaseFit {
+  int phase = 0;
+  int misses = 0;  // frames whose mismatch the cadence at that phase does not expect
+};
+
+// The phase of `cadence` that fits the mismatched frames of [begin, end)
+// best (the first of equals). Counted per position in the cycle, so that
+// each phase costs a pass over the cycle, not over the frames.
+PhaseFit BestPhase(const std::vector<FrameVerdict>& v, size_t begin, size_t end, Cadence cadence) {
+  const CadenceInfo& c = InfoOf(cadence);
+  std::vector<int> mismatched(static_cast<size_t>(c.period), 0), frames(static_cast<size_t>(c.period), 0);
+  for (size_t i = begin; i < end; ++i) {
+    const size_t at = v[i].frame % static_cast<uint32_t>(c.period);
+    ++frames[at];
+    mismatched[at] += v[i].mismatched;
+  }
+  PhaseFit best{0, static_cast<int>(end - begin) + 1};
+  for (int phase = 0; phase < c.period; ++phase) {
+    int misses = 0;
+    for (int at = 0; at < c.period; ++at) {
+      const size_t k = static_cast<size_t>(at);
+      const bool combs = (at - phase + c.period) % c.period < c.combed;  // CadenceCombs at `at`
+      misses += combs ? frames[k] - mismatched[k] : mismatched[k];
+    }
+    if (misses < best.misses) best = {phase, misses};
+  }
+  return best;
+}
+
 // The content of frames [begin, end) of the sequence, judged together.
 Segment JudgeWindow(const std::vector<FrameVerdict>& v, size_t begin, size_t end) {
   Segment s;
   const int size = static_cast<int>(end - begin);
-  int combed = 0, clean = 0;
+  int combed = 0, two = 0, clean = 0;
   for (size_t i = begin; i < end; ++i) {
     combed += v[i].mismatched || v[i].interlaced;
+    two += v[i].two_pictures;
     clean += v[i].clean;
   }
   if (combed * 5 >= size * 4) {
+    if (two * 5 >= size * 4) {
+      // Every frame two film frames, each completed by the next frame's
+      // field: film whose fields are shifted by one.
+      s.kind = ContentKind::kTelecined;
+      s.cadence = Cadence::kShifted22;
+      s.order = MajorityOrder(v, begin, end, true);
+      return s;
+    }
     s.kind = ContentKind::kInterlaced;
     s.order = MajorityOrder(v, begin, end);
     return s;
@@ -65,20 +115,47 @@ Segment JudgeWindow(const std::vector<FrameVerdict>& v, size_t begin, size_t end
     s.kind = clean > 0 ? ContentKind::kProgressive : ContentKind::kStill;
     return s;
   }
-  int best_phase = 0, best_misses = size + 1;
-  for (int phase = 0; phase < 5; ++phase) {
-    int misses = 0;
-    for (size_t i = begin; i < end; ++i) misses += v[i].mismatched != PulldownCombs(v[i].frame, phase);
-    if (misses < best_misses) best_misses = misses, best_phase = phase;
+  // The five-frame cadences, at every phase: the frames a field of the next
+  // one fits better against the frames the cadence mixes.
+  int best_misses = size + 1;
+  for (Cadence c : {Cadence::k32, Cadence::k2332}) {
+    const PhaseFit fit = BestPhase(v, begin, end, c);
+    if (fit.misses < best_misses) best_misses = fit.misses, s.cadence = c, s.phase = fit.phase;
   }
   if (size >= 5 && best_misses * 10 <= size) {
     s.kind = ContentKind::kTelecined;
-    s.phase = best_phase;
     s.order = MajorityOrder(v, begin, end);
     return s;
   }
   s.kind = ContentKind::kIrregular;
   return s;
+}
+
+// Mismatched frames among the first i frames, for the Euro test.
+std::vector<int> MismatchCounts(const std::vector<FrameVerdict>& v) {
+  std::vector<int> counts(v.size() + 1, 0);
+  for (size_t i = 0; i < v.size(); ++i) counts[i + 1] = counts[i] + v[i].mismatched;
+  return counts;
+}
+
+// The Euro cadence over the long window [begin, end), if it fits: half of
+// each 25-frame cycle mixes two film frames, which a short window reads as
+// shifted 2:2 beside progressive frames.
+bool JudgeEuro(const std::vector<FrameVerdict>& v, const std::vector<int>& counts, size_t begin, size_t end,
+               Segment& s) {
+  const int size = static_cast<int>(end - begin);
+  const CadenceInfo& euro = InfoOf(Cadence::kEuro);
+  const int mismatched = counts[end] - counts[begin];
+  // About 12 of every 25: nowhere near, no phase can fit.
+  if (size < euro.period || mismatched * 10 < size * 3 || mismatched * 10 > size * 7) return false;
+  const PhaseFit fit = BestPhase(v, begin, end, Cadence::kEuro);
+  if (fit.misses * 10 > size) return false;
+  s = Segment{};
+  s.kind = ContentKind::kTelecined;
+  s.cadence = Cadence::kEuro;
+  s.phase = fit.phase;
+  s.order = MajorityOrder(v, begin, end);
+  return true;
 }
 
 // Moves the boundary between two neighbouring segments to where the frames
@@ -142,15 +219,28 @@ Runs Absorb(const std::vector<FrameVerdict>& v, const Runs& in, bool transitions
   return out;
 }
 
+// The window of `size` frames around frame i, within the clip.
+size_t WindowStart(size_t i, size_t size, size_t n) {
+  size_t begin = i >= size / 2 ? i - size / 2 : 0;
+  if (begin + size > n) begin = n - size;
+  return begin;
+}
+
 std::vector<Segment> FindSegments(const std::vector<FrameVerdict>& v) {
   const size_t n = v.size();
   const size_t window = std::min<size_t>(kWindow, n);
-  // Content of every frame, from the window around it.
+  const size_t long_window = std::min<size_t>(kLongWindow, n);
+  const std::vector<int> counts = MismatchCounts(v);
+  // Content of every frame, from the window around it; where that window
+  // sees no cadence of its own, the longer window may see the Euro one.
   Runs runs;
   for (size_t i = 0; i < n; ++i) {
-    size_t begin = i >= window / 2 ? i - window / 2 : 0;
-    if (begin + window > n) begin = n - window;
+    const size_t begin = WindowStart(i, window, n);
     Segment s = JudgeWindow(v, begin, begin + window);
+    if (s.kind != ContentKind::kTelecined || s.cadence == Cadence::kShifted22) {
+      const size_t long_begin = WindowStart(i, long_window, n);
+      JudgeEuro(v, counts, long_begin, long_begin + long_window, s);
+    }
     if (!runs.segs.empty() && SameContent(runs.segs.back(), s)) {
       runs.segs.back().last = v[i].frame;
       continue;
@@ -176,72 +266,17 @@ const char* OrderText(FieldOrder order) {
 
 }  // namespace
 
-uint32_t MedianCleanest(const std::vector<FrameScores>& frames) {
-  std::vector<uint32_t> lowest;
-  lowest.reserve(frames.size());
-  for (const FrameScores& f : frames) lowest.push_back(*std::min_element(f.score.begin(), f.score.end()));
-  if (lowest.empty()) return 0;
-  std::nth_element(lowest.begin(), lowest.begin() + lowest.size() / 2, lowest.end());
-  return lowest[lowest.size() / 2];
-}
-
-uint32_t NoiseMargin(const std::vector<FrameScores>& frames) {
-  return std::max<uint32_t>(4, MedianCleanest(frames) / 16);
-}
-
-uint32_t NoiseFloor(const std::vector<FrameScores>& frames) { return MedianCleanest(frames) / 2; }
-
-FrameVerdict JudgeFrame(const FrameScores& f, uint32_t margin, uint32_t floor) {
-  FrameVerdict v;
-  v.frame = f.frame;
-  v.cleanest = static_cast<int>(std::min_element(f.score.begin(), f.score.end()) - f.score.begin());
-
-  auto above_floor = [floor](uint32_t score) { return uint64_t{score > floor ? score - floor : 0}; };
-  const uint64_t in = above_floor(f.score[kCtCb]);
-  const uint64_t top_link = above_floor(f.score[kNtCb]);     // Cb then Nt: adjacent in time when top is first
-  const uint64_t bottom_link = above_floor(f.score[kCtNb]);  // Ct then Nb: adjacent when bottom is first
-  const uint64_t lo = std::min(top_link, bottom_link), hi = std::max(top_link, bottom_link);
-  const bool one_sided = Above(hi, lo, margin);
-  // A field repeated in frame n+1 (pulldown) makes two weaves of frame n+1
-  // copies of frame n's own two: Nt/Cb and Cb/Nt of Ct/Cb and Cb/Ct when the
-  // top field repeats, Ct/Nb and Nb/Ct when the bottom one does.
-  const bool repeats = (f.score[kNtCb] == f.score[kCtCb] && f.score[kCbNt] == f.score[kCbCt]) ||
-                       (f.score[kCtNb] == f.score[kCtCb] && f.score[kNbCt] == f.score[kCbCt]);
-  if (one_sided) v.order = top_link < bottom_link ? FieldOrder::kTopFirst : FieldOrder::kBottomFirst;
-
-  if (Above(in, lo, margin)) {
-    // A field of the next frame fits a field of frame n better than its own
-    // partner does.
-    v.mismatched = true;
-  } else if (lo > 3 * in + margin) {
-    // Frame n's fields sit together far better than any pairing across frames.
-    v.clean = true;
-  } else if (one_sided && !repeats) {
-    // Frame n's own weave is within reach of the best pairing across frames,
-    // while the pairing of the other field order is clearly worse: its fields
-    // are of different instants, as in interlaced video, unless that
-    // one-sidedness comes from a field repeated in frame n+1 (pulldown).
-    v.interlaced = true;
-  } else {
-    v.clean = Above(lo, in, margin);
-  }
-  v.combed = v.mismatched || v.interlaced;
-  if (!v.combed) v.order = FieldOrder::kUnknown;
-  return v;
-}
-
 ClipAnalysis AnalyseScores(const std::vector<FrameScores>& frames) {
   ClipAnalysis a;
-  a.noise_margin = NoiseMargin(frames);
-  a.noise_floor = NoiseFloor(frames);
+  a.noise = LocalNoiseLevels(frames);
   a.frames.reserve(frames.size());
-  for (const FrameScores& f : frames) a.frames.push_back(JudgeFrame(f, a.noise_margin, a.noise_floor));
+  for (size_t i = 0; i < frames.size(); ++i) a.frames.push_back(JudgeFrame(frames[i], a.noise[i]));
   if (a.frames.empty()) return a;
   a.segments = FindSegments(a.frames);
   size_t k = 0;
   for (FrameVerdict& v : a.frames) {
     while (v.frame > a.segments[k].last) ++k;
-    v.combed = CombsIn(a.segments[k], v);
+    v.combed = Combed(a.segments[k], v);
   }
   return a;
 }
@@ -252,10 +287,13 @@ std::string DescribeSegment(const Segment& s) {
     case ContentKind::kStill: return "still (too little motion to tell)";
     case ContentKind::kIrregular: return "irregular combing (no steady pattern)";
     case ContentKind::kInterlaced: return std::string("interlaced, ") + OrderText(s.order);
-    case ContentKind::kTelecined:
-      return std::string("telecined (3:2 pulldown), ") + OrderText(s.order) + ", phase " +
-             std::to_string(s.phase) + " (combed frames n mod 5 = " + std::to_string(s.phase) + "," +
-             std::to_string((s.phase + 1) % 5) + ")";
+    case ContentKind::kTelecined: {
+      const CadenceInfo& c = InfoOf(s.cadence);
+      const std::string what = std::string("telecined (") + c.description + "), " + OrderText(s.order);
+      if (s.cadence == Cadence::kShifted22) return what + " (every frame mixes two film frames)";
+      return what + ", phase " + std::to_string(s.phase) + " (combed frames n mod " + std::to_string(c.period) +
+             " = " + CombedPositions(s.cadence, s.phase) + ")";
+    }
   }
   return "";
 }

@@ -1,10 +1,10 @@
-// The clip behind the script function vantrice in the interface-1 hosts:
-// passes its input through one frame shorter and logs comb scores of frames
-// n and n+1 for every request (filter/comb_meter_core.h).
+// The clip behind the script function vantrice in the hosts of interfaces 1
+// and 2.5: passes its input through one frame shorter and logs comb scores
+// of frames n and n+1 for every request (filter/comb_meter_core.h).
 #pragma once
 
 #include "filter/comb_meter_core.h"
-#include "interface/host_interface.h"
+#include "adapters/avisynth_filter/avisynth_interface.h"
 
 class CombMeter : public GenericVideoFilter {
 public:

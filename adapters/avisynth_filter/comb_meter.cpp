@@ -1,4 +1,4 @@
-#include "adapters/avisynth_v1/comb_meter.h"
+#include "adapters/avisynth_filter/comb_meter.h"
 
 #include "filter/frame_request.h"
 
