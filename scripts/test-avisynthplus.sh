@@ -263,52 +263,11 @@ fi
 build "Win64 build ($win64_build)" env VANTRICE_AVISYNTHPLUS_PREFIX="$prefix" scripts/build-win64.sh "$win64_build"
 bin=$root/$win64_build/bin
 
-echo "== vantrice64.dll"
 dll=$bin/vantrice64.dll
-headers=$(llvm-readobj --file-headers "$dll")
-field() { awk -v k="$1:" '$1 == k {print $2; exit}' <<<"$headers"; }
-if grep -q '^Format: COFF-x86-64$' <<<"$headers" && grep -q 'IMAGE_FILE_DLL' <<<"$headers" \
-   && [[ $(field Magic) == 0x20B ]]; then
-  pass "vantrice64.dll is a PE32+ x86-64 DLL"
-else
-  fail "vantrice64.dll is not a PE32+ x86-64 DLL"
-fi
-exports=$(llvm-readobj --coff-exports "$dll" | awk '$1 == "Name:" && NF == 2 {print $2}')
-if [[ $exports == AvisynthPluginInit3 ]]; then
-  pass "its one export is AvisynthPluginInit3"
-else
-  fail "exports of vantrice64.dll: $(tr '\n' ' ' <<<"$exports")"
-fi
-imports=$(llvm-readobj --coff-imports "$dll" | awk '$1 == "Name:" {print $2}')
-imports_ok=1
-for imp in $imports; do
-  case ${imp,,} in kernel32.dll|msvcrt.dll) ;; *) imports_ok=0 ;; esac
-done
-if [[ $imports_ok == 1 && ${imports,,} == *msvcrt.dll* ]]; then
-  pass "it imports only from $(tr '\n' ' ' <<<"$imports")(KERNEL32.dll and msvcrt.dll allowed)"
-else
-  fail "vantrice64.dll imports $(tr '\n' ' ' <<<"$imports")"
-fi
-if [[ $(field TLSTableRVA) == 0x0 && $(field TLSTableSize) == 0x0 ]]; then
-  pass "no TLS directory (no TLS callbacks)"
-else
-  fail "vantrice64.dll has a TLS directory"
-fi
-entry=$(( $(field ImageBase) + $(field AddressOfEntryPoint) ))
-entry_code=$(llvm-objdump -d --no-show-raw-insn --start-address=$entry --stop-address=$((entry + 6)) "$dll" \
-  | awk -F'\t' '/^ *[0-9a-f]+:/ {sub(/^[ \t]+/, "", $2); printf "%s %s; ", $2, $3}')
-if [[ $entry_code == 'movl $1, %eax; retq ; ' || $entry_code == 'movl $1, %eax; retq; ' ]]; then
-  pass "the entry point only returns TRUE"
-else
-  fail "the entry point runs: $entry_code"
-fi
-objects=$(find "$root/$win64_build"/{analysis,filter,adapters/avisynthplus,msvc} -name '*.obj')
-crt=$(llvm-readobj --sections $objects | grep -E 'Name: \.(CRT\$X[CILPT]|tls)' | sort -u || true)
-if [[ -n $objects && -z $crt ]]; then
-  pass "no static constructors or TLS data in its $(wc -w <<<"$objects") objects"
-else
-  fail "initialisers in the DLL's objects: $crt"
-fi
+source tests/win32/pe_file_checks.sh
+check_plugin_file "$dll" AvisynthPluginInit3 x86-64
+# shellcheck disable=SC2046  # one object file a word
+check_no_initialisers vantrice64.dll $(find "$root/$win64_build"/{analysis,filter,adapters/avisynthplus,msvc} -name '*.obj')
 
 echo "== Wine (64-bit)"
 if ! wine_hello=$(timeout 120 wine cmd /c echo wine-ready 2>&1) || [[ $wine_hello != *wine-ready* ]]; then

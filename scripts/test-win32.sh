@@ -70,73 +70,12 @@ winpath() { timeout 60 winepath -w "$1" 2>/dev/null; }
 wine_timed() { timeout -k 10 300 wine "$@"; }
 
 # --- the PE files ---
-# A plugin DLL as the frame server needs it: its one export, its imports,
-# nothing that runs at load, its exception handlers registered.
-check_plugin_file() {  # dll, its one export
-  local dll=$1 export=$2 name
-  name=$(basename "$dll")
-  echo "== $name"
-  local headers exports imports imports_ok imp entry entry_code load_config seh_count
-  headers=$(llvm-readobj --file-headers "$dll")
-  field() { awk -v k="$1:" '$1 == k {print $2; exit}' <<<"$headers"; }
-  if grep -q '^Format: COFF-i386$' <<<"$headers" && grep -q 'IMAGE_FILE_DLL' <<<"$headers" \
-     && [[ $(field Magic) == 0x10B ]]; then
-    pass "$name is a PE32 i386 DLL"
-  else
-    fail "$name is not a PE32 i386 DLL"
-  fi
-  exports=$(llvm-readobj --coff-exports "$dll" | awk '$1 == "Name:" && NF == 2 {print $2}')
-  if [[ $exports == "$export" ]]; then
-    pass "its one export is $export"
-  else
-    fail "exports of $name: $(tr '\n' ' ' <<<"$exports")"
-  fi
-  imports=$(llvm-readobj --coff-imports "$dll" | awk '$1 == "Name:" {print $2}')
-  imports_ok=1
-  for imp in $imports; do
-    case ${imp,,} in kernel32.dll|msvcrt.dll) ;; *) imports_ok=0 ;; esac
-  done
-  if [[ $imports_ok == 1 && ${imports,,} == *msvcrt.dll* ]]; then
-    pass "it imports only from $(tr '\n' ' ' <<<"$imports")(KERNEL32.dll and msvcrt.dll allowed)"
-  else
-    fail "$name imports $(tr '\n' ' ' <<<"$imports")"
-  fi
-  if [[ $(field TLSTableRVA) == 0x0 && $(field TLSTableSize) == 0x0 ]]; then
-    pass "no TLS directory (no TLS callbacks)"
-  else
-    fail "$name has a TLS directory"
-  fi
-  # The entry point: mov eax, 1; ret 12. Nothing else runs at load or unload.
-  entry=$(( $(field ImageBase) + $(field AddressOfEntryPoint) ))
-  entry_code=$(llvm-objdump -d --no-show-raw-insn --start-address=$entry --stop-address=$((entry + 8)) "$dll" \
-    | awk -F'\t' '/^ *[0-9a-f]+:/ {sub(/^[ \t]+/, "", $2); printf "%s %s; ", $2, $3}')
-  if [[ $entry_code == 'movl $1, %eax; retl $12; ' ]]; then
-    pass "the entry point only returns TRUE"
-  else
-    fail "the entry point runs: $entry_code"
-  fi
-  # The host's exceptions unwind through the plugin's frames: their handlers
-  # must be in the image's SafeSEH table, and the image not marked "no SEH".
-  load_config=$(llvm-readobj --coff-load-config "$dll")
-  seh_count=$(awk '$1 == "SEHandlerCount:" {print $2}' <<<"$load_config")
-  if [[ ${seh_count:-0} -gt 0 ]] && ! grep -q 'DLL_CHARACTERISTICS_NO_SEH' <<<"$headers"; then
-    pass "its $seh_count exception handlers are registered (SafeSEH table)"
-  else
-    fail "$name has no SafeSEH table or is marked NO_SEH"
-  fi
-}
+source tests/win32/pe_file_checks.sh
 dll=$bin/vantrice.dll
-check_plugin_file "$dll" _AvisynthPluginInit@4
-check_plugin_file "$bin/vantrice25.dll" _AvisynthPluginInit2@4
-# Static constructors and TLS callbacks would sit in .CRT$XC*/.CRT$XL*
-# (merged into .rdata in the image): none in any object the DLLs are made of.
-objects=$(find "$root/$win_build"/{analysis,filter,adapters,msvc} -name '*.obj')
-crt=$(llvm-readobj --sections $objects | grep -E 'Name: \.(CRT\$X[CILPT]|tls)' | sort -u || true)
-if [[ -n $objects && -z $crt ]]; then
-  pass "no static constructors or TLS data in the $(wc -w <<<"$objects") objects of the plugin DLLs"
-else
-  fail "initialisers in the DLLs' objects: $crt"
-fi
+check_plugin_file "$dll" _AvisynthPluginInit@4 i386
+check_plugin_file "$bin/vantrice25.dll" _AvisynthPluginInit2@4 i386
+# shellcheck disable=SC2046  # one object file a word
+check_no_initialisers "the plugin DLLs" $(find "$root/$win_build"/{analysis,filter,adapters,msvc} -name '*.obj')
 
 # --- the kernels ---
 echo "== kernel levels and the runtime's 64-bit division"
