@@ -3,6 +3,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
+# The tests' files in a folder of this run's own, so that two runs at once
+# (two checkouts on one machine) never meet.
+TEST_TMPDIR=$(mktemp -d /tmp/vantrice-tests.XXXXXX)
+export TEST_TMPDIR
+trap 'rm -rf "$TEST_TMPDIR"' EXIT
 # VapourSynth for the plugin's tests in the real host: built once from the
 # host material and cached; without the material the plugin and its tests
 # are left out, and this says so.
