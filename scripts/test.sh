@@ -8,30 +8,23 @@ scripts/setup.sh
 TEST_TMPDIR=$(mktemp -d /tmp/vantrice-tests.XXXXXX)
 export TEST_TMPDIR
 trap 'rm -rf "$TEST_TMPDIR"' EXIT
-# VapourSynth for the plugin's tests in the real host: built once from the
-# host material and cached; without the material the plugin and its tests
-# are left out, and this says so.
+# The real hosts built from the host material (tests/hosts/*.sh), once, and
+# cached: VapourSynth for the VapourSynth plugin's tests, AviSynth+ for the
+# AviSynth+ plugin's and for the report's fixes run in the hosts. Without
+# the material those tests are left out, and one line says so here (the
+# Windows and AviSynth+ scripts below say it for theirs).
 source tests/hosts/host_material.sh
-vapoursynth_args=()
-vapoursynth_status=0
-vapoursynth_prefix=$(tests/hosts/vapoursynth.sh) || vapoursynth_status=$?
-case $vapoursynth_status in
-  0) vapoursynth_args=(-DCMAKE_PREFIX_PATH="$vapoursynth_prefix") ;;
-  2) echo "SKIPPED: the VapourSynth plugin and its tests in VapourSynth: no host material (set VANTRICE_HOSTS)" ;;
-  *) exit "$vapoursynth_status" ;;
-esac
-# AviSynth+ for the report's fixes run in it: built once from the host
-# material and cached (tests/hosts/avisynthplus.sh); without the material
-# those tests are left out, and this says so.
-avisynthplus_args=()
-avisynthplus_status=0
-avisynthplus_prefix=$(tests/hosts/avisynthplus.sh) || avisynthplus_status=$?
-case $avisynthplus_status in
-  0) avisynthplus_args=(-DVANTRICE_AVISYNTHPLUS_PREFIX="$avisynthplus_prefix") ;;
-  3) echo "SKIPPED: the report's fixes run in AviSynth+: no host material (set VANTRICE_HOSTS)" ;;
-  *) exit "$avisynthplus_status" ;;
-esac
-scripts/build.sh build "${vapoursynth_args[@]}" "${avisynthplus_args[@]}"
+host_args=()
+if vantrice_hosts_dir >/dev/null; then
+  # A host that fails to build ends the run.
+  vapoursynth_prefix=$(tests/hosts/vapoursynth.sh)
+  avisynthplus_prefix=$(tests/hosts/avisynthplus.sh)
+  host_args=(-DCMAKE_PREFIX_PATH="$vapoursynth_prefix" -DVANTRICE_AVISYNTHPLUS_PREFIX="$avisynthplus_prefix")
+else
+  echo "SKIPPED: the VapourSynth plugin's tests in VapourSynth R65 and the report's fixes run in VapourSynth" \
+       "and AviSynth+: no host material in ${VANTRICE_HOSTS:-../shared/hosts} (set VANTRICE_HOSTS)"
+fi
+scripts/build.sh build "${host_args[@]}"
 # A test that hangs fails after its time limit (its own TIMEOUT, else this).
 (cd build && ctest --output-on-failure --timeout 300 -j"$(nproc)")
 # The README's first command, once: the demo, and the log it prints.
