@@ -36,21 +36,11 @@ public:
     // laid out otherwise than frame n is not read: no scores (false).
     bool Score(const FrameView& current, const FrameView& next, int (&scores)[10]) const;
 
-    // Score, then frame n's line in the log when there are scores.
-    bool Measure(int n, const FrameView& current, const FrameView& next, int (&scores)[10]) const {
-        if (!Score(current, next, scores)) return false;
-        AppendLogLine(n, scores);
-        return true;
-    }
-
     // Appends frame n's line as the selector asks (0 to 9: that column, 10:
     // all ten, else none). The file is opened for appending and closed again
     // on every call, so it is created even when no line is due; a file that
     // cannot be opened is passed over.
     void AppendLogLine(int n, const int (&scores)[10]) const;
-
-    int Threshold() const { return threshold; }
-    int Selector() const { return selector; }
 
 private:
     const char* log_path;

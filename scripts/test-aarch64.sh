@@ -28,10 +28,7 @@ cmake --build "$arm_build" -j"$JOBS" >"$work/build.log" 2>&1 || { tail -30 "$wor
 echo "== Linux build ($linux_build), for the reference logs"
 scripts/build.sh "$linux_build" >"$work/build.log" 2>&1 || { tail -30 "$work/build.log"; exit 1; }
 
-failures=0
-passes=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok:   $*"; passes=$((passes + 1)); }
+source tests/support/checks.sh
 
 echo "== the AArch64 tests, under qemu-aarch64"
 if (cd "$arm_build" && ctest --output-on-failure -j"$JOBS") >"$work/ctest.out" 2>&1; then
@@ -75,5 +72,4 @@ for entry in "${cases[@]}"; do
   fi
 done
 
-echo "$passes passed, $failures failed"
-[[ $failures -eq 0 ]]
+finish

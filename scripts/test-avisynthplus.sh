@@ -28,33 +28,8 @@ if ! hosts=$(vantrice_hosts_dir); then
   exit 0
 fi
 
-failures=0
-passes=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok:   $*"; passes=$((passes + 1)); }
-
-work=$(mktemp -d /tmp/vantrice-avisynthplus.XXXXXX)
-export WINEPREFIX=$work/prefix
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="   # no Mono/Gecko installers
-cleanup() {
-  [[ -d $WINEPREFIX ]] && { wineserver -k >/dev/null 2>&1 || true; }
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# A step that fails ends the run, counted.
-build() {  # what, command...
-  local what=$1
-  shift
-  echo "== $what"
-  if ! "$@" >"$work/build.log" 2>&1; then
-    tail -30 "$work/build.log"
-    fail "$what"
-    echo "$passes passed, $failures failed"
-    exit 1
-  fi
-}
+source tests/support/checks.sh
+wine_scratch vantrice-avisynthplus
 
 rc=0
 prefix=$(tests/hosts/avisynthplus.sh 2>"$work/host.err") || rc=$?
@@ -66,7 +41,7 @@ elif [[ $rc != 0 ]]; then
   fail "AviSynth+ 3.7.5 from the host material"
   exit 1
 fi
-build "Linux build with the AviSynth+ plugin ($linux_build)" \
+step "Linux build with the AviSynth+ plugin ($linux_build)" \
   scripts/build.sh "$linux_build" -DVANTRICE_AVISYNTHPLUS_PREFIX="$prefix"
 lb=$root/$linux_build
 avsrun=$lb/tests/hosts/avisynthplus/avisynthplus-run
@@ -77,8 +52,7 @@ vrun=$lb/tools/run/vantrice-run
 reference=$lb/tests/run/vantrice-reference-log
 if [[ ! -x $avsrun || ! -f $plugin ]]; then
   fail "the Linux build has no AviSynth+ plugin or harness (headers in $prefix not found?)"
-  echo "$passes passed, $failures failed"
-  exit 1
+  finish || exit 1
 fi
 clips=$work/clips
 tests/run/make_clips.sh "$clips" >/dev/null
@@ -256,11 +230,10 @@ check_refusals avs_with_plugin "$work/refusals" @CLIPS@ "$clips" "${refusals[@]}
 avisynth64=$hosts/avisynthplus-3.4-win64/AviSynth.dll
 if [[ ! -f $avisynth64 ]]; then
   echo "skipped: AviSynth+ 3.4 x64: $avisynth64 is missing"
-  echo "$passes passed, $failures failed"
-  [[ $failures -eq 0 ]]
+  finish
   exit
 fi
-build "Win64 build ($win64_build)" env VANTRICE_AVISYNTHPLUS_PREFIX="$prefix" scripts/build-win64.sh "$win64_build"
+step "Win64 build ($win64_build)" env VANTRICE_AVISYNTHPLUS_PREFIX="$prefix" scripts/build-win64.sh "$win64_build"
 bin=$root/$win64_build/bin
 
 dll=$bin/vantrice64.dll
@@ -270,12 +243,7 @@ check_plugin_file "$dll" AvisynthPluginInit3 x86-64
 check_no_initialisers vantrice64.dll $(find "$root/$win64_build"/{analysis,filter,adapters/avisynthplus,msvc} -name '*.obj')
 
 echo "== Wine (64-bit)"
-if ! wine_hello=$(timeout 120 wine cmd /c echo wine-ready 2>&1) || [[ $wine_hello != *wine-ready* ]]; then
-  fail "Wine cannot start: $wine_hello"
-  echo "$passes passed, $failures failed"
-  exit 1
-fi
-wineserver -p >/dev/null 2>&1 || true
+wine_starts
 # Windows paths with forward slashes, which the host takes as well.
 winpath() { winepath -w "$1" 2>/dev/null | tr '\\' /; }
 # The host, the plugin and AviSynth.dll each from a folder of their own.
@@ -289,10 +257,9 @@ win_plugin=$(winpath "$work/plugin64/vantrice64.dll")
 avi=$work/avi
 mkdir -p "$avi"
 for clip in telecined_720 tff_720 bff_358 progressive_358 telecined_358 two_frames one_frame telecined_420; do
-  ffmpeg -nostdin -hide_banner -loglevel error -y -i "$clips/$clip.y4m" -c:v rawvideo -pix_fmt yuyv422 "$avi/$clip.avi"
+  yuy2_avi "$clips/$clip.y4m" "$avi/$clip.avi"
 done
-ffmpeg -nostdin -hide_banner -loglevel error -y -i "$clips/telecined_358.y4m" -vf crop=358:241:0:0 \
-  -c:v rawvideo -pix_fmt yuyv422 "$avi/odd_height.avi"
+yuy2_avi "$clips/telecined_358.y4m" "$avi/odd_height.avi" -vf crop=358:241:0:0
 # Runs the C host in folder $1 on the script text $2 (the plugin loaded
 # first), with the options after; its output in $1.out.
 host64() {  # dir, script, options...
@@ -380,5 +347,4 @@ for entry in "refused|one_frame|1" "measured|telecined_358|0"; do
   fi
 done
 
-echo "$passes passed, $failures failed"
-[[ $failures -eq 0 ]]
+finish

@@ -21,47 +21,18 @@ linux_build=${1:-build}
 win_build=build-win32
 export JOBS=${JOBS:-$(nproc)}
 
-failures=0
-passes=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok:   $*"; passes=$((passes + 1)); }
+source tests/support/checks.sh
 
-# --- scratch space, and Wine: a private prefix for this run, one server for all runs ---
-work=$(mktemp -d /tmp/vantrice-win32.XXXXXX)
-export WINEPREFIX=$work/prefix
-export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="   # no Mono/Gecko installers
-cleanup() {
-  wineserver -k >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# A build that fails ends the run, counted.
-build() {  # what, command...
-  local what=$1
-  shift
-  echo "== $what"
-  if ! "$@" >"$work/build.log" 2>&1; then
-    tail -30 "$work/build.log"
-    fail "$what"
-    echo "$passes passed, $failures failed"
-    exit 1
-  fi
-}
-build "Win32 build ($win_build)" scripts/build-win32.sh "$win_build"
+# Scratch space, and Wine: a private prefix for this run, one server for all runs.
+wine_scratch vantrice-win32
+step "Win32 build ($win_build)" scripts/build-win32.sh "$win_build"
 bin=$root/$win_build/bin
-build "Linux build ($linux_build), for the reference logs" scripts/build.sh "$linux_build"
+step "Linux build ($linux_build), for the reference logs" scripts/build.sh "$linux_build"
 linux_run=$root/$linux_build/tools/run/vantrice-run
 linux_plugin=$root/$linux_build/adapters/avisynth_v1/libvantrice.so
 
 echo "== Wine"
-if ! wine_hello=$(timeout 120 wine cmd /c echo wine-ready 2>&1) || [[ $wine_hello != *wine-ready* ]]; then
-  echo "FAIL: Wine cannot start: $wine_hello"
-  echo "$passes passed, $((failures + 1)) failed"
-  exit 1
-fi
-wineserver -p >/dev/null 2>&1 || true
+wine_starts
 pass "Wine starts ($(wine --version))"
 
 winpath() { timeout 60 winepath -w "$1" 2>/dev/null; }
@@ -198,5 +169,4 @@ else
        "(VANTRICE_HOSTS names the folder of the host material, by default ../shared/hosts)"
 fi
 
-echo "$passes passed, $failures failed"
-[[ $failures -eq 0 ]]
+finish

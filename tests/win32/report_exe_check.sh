@@ -19,10 +19,7 @@ linux_build=$(absolute "$1") bin=$(absolute "$2")
 mkdir -p "$3"
 work=$(absolute "$3")
 
-failures=0
-passes=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok:   $*"; passes=$((passes + 1)); }
+source "$(dirname "$0")/../support/checks.sh"
 
 linux_report=$linux_build/tools/report/vantrice-report
 exe=$bin/vantrice-report.exe
@@ -100,5 +97,4 @@ check summary_json --summary --json OUT/summary.json "${all[@]}"
 check names_in_the_command "$some" --input "capture it's.y4m" --output -film.mkv --no-frames
 check json_to_standard_output "$some" --json -
 
-echo "$passes passed, $failures failed"
-[[ $failures -eq 0 ]]
+finish

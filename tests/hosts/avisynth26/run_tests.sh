@@ -27,10 +27,7 @@ mkdir -p "$6"
 work=$(absolute "$6")
 cd "$(dirname "$0")/../../.."
 
-failures=0
-passes=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok:   $*"; passes=$((passes + 1)); }
+source tests/support/checks.sh
 winpath() { timeout 60 winepath -w "$1" 2>/dev/null; }
 
 linux_run=$linux_build/tools/run/vantrice-run
@@ -58,7 +55,7 @@ run_host() {  # script, out
 mkdir -p "$work/avi"
 for y4m in "$clips"/{telecined,tff,bff,progressive}_{720,358}.y4m "$clips/two_frames.y4m"; do
   avi=$work/avi/$(basename "$y4m" .y4m).avi
-  ffmpeg -nostdin -hide_banner -loglevel error -y -i "$y4m" -c:v rawvideo -pix_fmt yuyv422 "$avi"
+  yuy2_avi "$y4m" "$avi"
 done
 avi() { winpath "$work/avi/$1.avi"; }
 
@@ -154,5 +151,4 @@ else
   fail "loading the plugins: exit $rc, wanted \"$expected\", got \"$(cat "$dir/load.out")\""
 fi
 
-echo "$passes passed, $failures failed"
-[[ $failures -eq 0 ]]
+finish
