@@ -17,9 +17,9 @@ int ParseFrameNumber(const std::string& option, const std::string& text) {
 
 }  // namespace
 
-const char* RunUsageText() {
-    return "usage: vantrice-run [options] SCRIPT\n"
-           "       vantrice-run [options] -e 'TEXT'\n"
+std::string RunUsageText(const std::string& program) {
+    return "usage: " + program + " [options] SCRIPT\n"
+           "       " + program + " [options] -e 'TEXT'\n"
            "Evaluates the script, then requests every frame of its final clip in order.\n"
            "\n"
            "  -e TEXT      evaluate TEXT instead of a script file\n"
@@ -30,7 +30,8 @@ const char* RunUsageText() {
            "  --progress   show the progress line even when standard error is not a terminal\n"
            "  -q, --quiet  show no progress line\n"
            "  --no-read-ahead  decode each frame when it is requested, not the next ones on a second thread\n"
-           "  -h, --help   show this help\n";
+           "  -h, --help   show this help\n"
+           "  --version    print the version\n";
 }
 
 RunOptions ParseRunOptions(const std::vector<std::string>& args) {
@@ -57,6 +58,9 @@ RunOptions ParseRunOptions(const std::vector<std::string>& args) {
         if (a == "-h" || a == "--help") {
             no_value();
             o.help = true;
+        } else if (a == "--version") {
+            no_value();
+            o.version = true;
         } else if (a == "-e") {
             if (o.has_inline) throw UsageError{"-e given twice"};
             o.inline_script = take(a);
@@ -91,7 +95,7 @@ RunOptions ParseRunOptions(const std::vector<std::string>& args) {
             positional.push_back(a);
         }
     }
-    if (o.help) return o;
+    if (o.help || o.version) return o;
     if (o.has_inline) {
         if (!positional.empty()) throw UsageError{"give either a script file or -e TEXT, not both"};
     } else {

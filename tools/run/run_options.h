@@ -16,6 +16,7 @@ struct RunOptions {
     bool quiet = false;
     bool read_ahead = true;      // --no-read-ahead: sources decode on the requesting thread
     bool help = false;
+    bool version = false;
 };
 
 // Throws UsageError for anything it cannot accept.
@@ -25,4 +26,5 @@ struct UsageError {
     std::string message;
 };
 
-const char* RunUsageText();
+// The usage, with `program` as the command's name.
+std::string RunUsageText(const std::string& program = "vantrice-run");

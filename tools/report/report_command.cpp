@@ -1,5 +1,7 @@
-// vantrice-report: the verdict on a clip from its comb log, the ffmpeg
+// The report command: the verdict on a clip from its comb log, the ffmpeg
 // command that fixes it, a plot, JSON, or one line per log for many logs.
+#include "tools/report/report_command.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,22 +17,30 @@
 #include "tools/report/summary_table.h"
 #include "tools/report/svg_plot.h"
 #include "tools/report/verdict.h"
+#include "vantrice_version.h"
 
 namespace {
 
-const char kUsage[] =
-    "usage: vantrice-report [options] LOG\n"
-    "       vantrice-report --summary [--json FILE] LOG...\n"
+const char kOptions[] =
     "  LOG            a log written by vantrice with param3=10 (ten scores a line)\n"
     "  --input FILE   the clip's file name, for the suggested ffmpeg command (else INPUT)\n"
     "  --output FILE  the fixed clip's file name for that command (else OUTPUT)\n"
     "  --no-frames    leave out the line per frame (and the frame records of --json)\n"
     "  --json FILE    also write the report as JSON (-: standard output, instead of the text)\n"
     "  --svg FILE     also write a plot of the scores as SVG\n"
-    "  --summary      one line per log: kind, order, phase, combed frames, fix\n";
+    "  --summary      one line per log: kind, order, phase, combed frames, fix\n"
+    "  --version      print the version\n";
+
+// The program's name as messages and the usage give it.
+std::string program_name = "vantrice-report";
+
+std::string Usage() {
+  return "usage: " + program_name + " [options] LOG\n"
+         "       " + program_name + " --summary [--json FILE] LOG...\n" + kOptions;
+}
 
 int Usage(const std::string& problem) {
-  std::cerr << "vantrice-report: " << problem << "\n" << kUsage;
+  std::cerr << program_name << ": " << problem << "\n" << Usage();
   return 2;
 }
 
@@ -41,14 +51,14 @@ bool WriteOut(const std::string& path, const std::string& data) {
     std::cout << data;
     std::cout.flush();
     if (std::cout) return true;
-    std::cerr << "vantrice-report: cannot write to standard output\n";
+    std::cerr << program_name << ": cannot write to standard output\n";
     return false;
   }
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (out) out.write(data.data(), static_cast<std::streamsize>(data.size()));
   if (out) out.close();
   if (out) return true;
-  std::cerr << "vantrice-report: cannot write " << path << ": " << std::strerror(errno) << "\n";
+  std::cerr << program_name << ": cannot write " << path << ": " << std::strerror(errno) << "\n";
   return false;
 }
 
@@ -72,7 +82,7 @@ int Summary(const Options& o) {
       table += SummaryLine(log, analysis);
       if (!o.json.empty()) records.push_back(JsonReport(log, frames, analysis, o.report, false));
     } catch (const std::exception& e) {
-      std::cerr << "vantrice-report: " << e.what() << "\n";
+      std::cerr << program_name << ": " << e.what() << "\n";
       all_read = false;
     }
   }
@@ -95,19 +105,24 @@ int Report(const Options& o) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int ReportCommand(const std::vector<std::string>& args, const std::string& program) {
+  program_name = program;
   Options o;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
+      std::cout << Usage();
+      return 0;
+    }
+    if (arg == "--version") {
+      std::cout << program_name << " " << VANTRICE_VERSION << "\n";
       return 0;
     }
     if (arg == "--svg" || arg == "--json" || arg == "--input" || arg == "--output") {
-      if (i + 1 >= argc || argv[i + 1][0] == '\0') return Usage(arg + " needs a file name");
+      if (i + 1 >= args.size() || args[i + 1].empty()) return Usage(arg + " needs a file name");
       std::string& value = arg == "--svg" ? o.svg : arg == "--json" ? o.json
                            : arg == "--input" ? o.report.input : o.report.output;
-      value = argv[++i];
+      value = args[++i];
     } else if (arg == "--no-frames") {
       o.report.frame_table = false;
     } else if (arg == "--summary") {
@@ -134,7 +149,7 @@ int main(int argc, char** argv) {
   try {
     return Report(o);
   } catch (const std::exception& e) {
-    std::cerr << "vantrice-report: " << e.what() << "\n";
+    std::cerr << program_name << ": " << e.what() << "\n";
     return 1;
   }
 }

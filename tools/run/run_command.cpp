@@ -1,5 +1,5 @@
-// vantrice-run: evaluates a script and requests every frame of its final
-// clip in order, as a player or encoder would.
+#include "tools/run/run_command.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +23,7 @@
 #include "host/sources/y4m_writer.h"
 #include "tools/run/progress_line.h"
 #include "tools/run/run_options.h"
+#include "vantrice_version.h"
 
 namespace {
 
@@ -155,33 +156,37 @@ int Run(const RunOptions& options) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int RunCommand(const std::vector<std::string>& args, const std::string& program) {
     IgnoreBrokenPipe();
-    std::vector<std::string> args(argv + 1, argv + argc);
+    const char* name = program.c_str();
     RunOptions options;
     try {
         options = ParseRunOptions(args);
     } catch (const UsageError& e) {
-        std::fprintf(stderr, "vantrice-run: %s\n%s", e.message.c_str(), RunUsageText());
+        std::fprintf(stderr, "%s: %s\n%s", name, e.message.c_str(), RunUsageText(program).c_str());
         return 2;
     }
     if (options.help) {
-        std::fputs(RunUsageText(), stdout);
+        std::fputs(RunUsageText(program).c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("%s %s\n", name, VANTRICE_VERSION);
         return 0;
     }
     try {
         return Run(options);
     } catch (const UsageError& e) {
-        std::fprintf(stderr, "vantrice-run: %s\n", e.message.c_str());
+        std::fprintf(stderr, "%s: %s\n", name, e.message.c_str());
         return 2;
     } catch (const RunError& e) {
-        std::fprintf(stderr, "vantrice-run: %s\n", e.message.c_str());
+        std::fprintf(stderr, "%s: %s\n", name, e.message.c_str());
     } catch (const ScriptError& e) {
-        std::fprintf(stderr, "vantrice-run: %s\n", e.what());
+        std::fprintf(stderr, "%s: %s\n", name, e.what());
     } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "vantrice-run: out of memory\n");
+        std::fprintf(stderr, "%s: out of memory\n", name);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "vantrice-run: %s\n", e.what());
+        std::fprintf(stderr, "%s: %s\n", name, e.what());
     }
     return 1;
 }
