@@ -23,20 +23,22 @@ namespace {
 
 const char kOptions[] =
     "  LOG            a log written by vantrice with param3=10 (ten scores a line)\n"
+    "  --summary      one line per log: kind, order, phase, combed frames, fix\n"
+    "  --version      print the version\n";
+
+const char kReportOptions[] =
     "  --input FILE   the clip's file name, for the suggested ffmpeg command (else INPUT)\n"
     "  --output FILE  the fixed clip's file name for that command (else OUTPUT)\n"
     "  --no-frames    leave out the line per frame (and the frame records of --json)\n"
     "  --json FILE    also write the report as JSON (-: standard output, instead of the text)\n"
-    "  --svg FILE     also write a plot of the scores as SVG\n"
-    "  --summary      one line per log: kind, order, phase, combed frames, fix\n"
-    "  --version      print the version\n";
+    "  --svg FILE     also write a plot of the scores as SVG\n";
 
 // The program's name as messages and the usage give it.
 std::string program_name = "vantrice-report";
 
 std::string Usage() {
   return "usage: " + program_name + " [options] LOG\n"
-         "       " + program_name + " --summary [--json FILE] LOG...\n" + kOptions;
+         "       " + program_name + " --summary [--json FILE] LOG...\n" + kOptions + kReportOptions;
 }
 
 int Usage(const std::string& problem) {
@@ -62,10 +64,8 @@ bool WriteOut(const std::string& path, const std::string& data) {
   return false;
 }
 
-struct Options {
+struct Options : ReportOutputs {
   std::vector<std::string> logs;
-  std::string svg, json;
-  ReportOptions report;
   bool summary = false;
 };
 
@@ -91,19 +91,40 @@ int Summary(const Options& o) {
   return all_read ? 0 : 1;
 }
 
-int Report(const Options& o) {
-  const std::string& log = o.logs[0];
-  const std::vector<FrameScores> frames = ReadScoreLog(log);
+}  // namespace
+
+const char* ReportOptionsUsage() { return kReportOptions; }
+
+bool ParseReportOption(const std::vector<std::string>& args, size_t& i, ReportOutputs& o, std::string& problem) {
+  const std::string& arg = args[i];
+  if (arg == "--svg" || arg == "--json" || arg == "--input" || arg == "--output") {
+    if (i + 1 >= args.size() || args[i + 1].empty()) {
+      problem = arg + " needs a file name";
+      return true;
+    }
+    std::string& value = arg == "--svg" ? o.svg : arg == "--json" ? o.json
+                         : arg == "--input" ? o.report.input : o.report.output;
+    value = args[++i];
+    return true;
+  }
+  if (arg == "--no-frames") {
+    o.report.frame_table = false;
+    return true;
+  }
+  return false;
+}
+
+int WriteReports(const std::string& name, const std::vector<FrameScores>& frames, const ReportOutputs& o,
+                 const std::string& program) {
+  program_name = program;
   const ClipAnalysis analysis = AnalyseScores(frames);
   if (!o.svg.empty() && !WriteOut(o.svg, RenderSvg(frames, analysis))) return 1;
-  if (!o.json.empty() && !WriteOut(o.json, JsonReport(log, frames, analysis, o.report, o.report.frame_table))) {
+  if (!o.json.empty() && !WriteOut(o.json, JsonReport(name, frames, analysis, o.report, o.report.frame_table))) {
     return 1;
   }
   if (o.json != "-" && !WriteOut("-", FormatReport(frames, analysis, o.report))) return 1;
   return 0;
 }
-
-}  // namespace
 
 int ReportCommand(const std::vector<std::string>& args, const std::string& program) {
   program_name = program;
@@ -118,13 +139,9 @@ int ReportCommand(const std::vector<std::string>& args, const std::string& progr
       std::cout << program_name << " " << VANTRICE_VERSION << "\n";
       return 0;
     }
-    if (arg == "--svg" || arg == "--json" || arg == "--input" || arg == "--output") {
-      if (i + 1 >= args.size() || args[i + 1].empty()) return Usage(arg + " needs a file name");
-      std::string& value = arg == "--svg" ? o.svg : arg == "--json" ? o.json
-                           : arg == "--input" ? o.report.input : o.report.output;
-      value = args[++i];
-    } else if (arg == "--no-frames") {
-      o.report.frame_table = false;
+    std::string problem;
+    if (ParseReportOption(args, i, o, problem)) {
+      if (!problem.empty()) return Usage(problem);
     } else if (arg == "--summary") {
       o.summary = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
@@ -147,7 +164,7 @@ int ReportCommand(const std::vector<std::string>& args, const std::string& progr
   if (o.svg == "-") return Usage("--svg needs a file name, not standard output");
 
   try {
-    return Report(o);
+    return WriteReports(o.logs[0], ReadScoreLog(o.logs[0]), o, program_name);
   } catch (const std::exception& e) {
     std::cerr << program_name << ": " << e.what() << "\n";
     return 1;

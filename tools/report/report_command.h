@@ -6,8 +6,34 @@
 #include <string>
 #include <vector>
 
+#include "tools/report/report_text.h"
+#include "tools/report/score_log.h"
+
 // Runs the command on its arguments (the program's name not among them);
 // messages begin with `program` ("vantrice report", "vantrice-report").
 // Returns the exit code: 0, 1 for a log or file that cannot be used, 2 for
 // a usage error.
 int ReportCommand(const std::vector<std::string>& args, const std::string& program);
+
+// What to write about one clip beside the text report; shared by every
+// command that reports (report, analyse).
+struct ReportOutputs {
+  std::string svg, json;  // file names; empty: none. json "-": standard output, instead of the text
+  ReportOptions report;
+};
+
+// Takes the report option at args[i], if it is one, into `outputs` and moves
+// i past its value: true. A report option given wrongly sets `problem`.
+// Anything else: false, nothing changed.
+bool ParseReportOption(const std::vector<std::string>& args, size_t& i, ReportOutputs& outputs,
+                       std::string& problem);
+
+// The lines of the usage that ParseReportOption's options take.
+const char* ReportOptionsUsage();
+
+// Writes the report of the clip whose scores are `frames` (`name` is the
+// log's name, for the JSON and messages): the plot and the JSON where asked,
+// then the text on standard output. Returns the exit code: 0, or 1 with a
+// message beginning with `program` when an output cannot be written.
+int WriteReports(const std::string& name, const std::vector<FrameScores>& frames, const ReportOutputs& outputs,
+                 const std::string& program);
