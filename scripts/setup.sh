@@ -10,6 +10,7 @@ packages=(
   ffmpeg libffms2-dev
   python3
   parallel
+  zip unzip
   valgrind binutils
   libsimde-dev
   clang libclang-rt-14-dev
