@@ -7,8 +7,8 @@
 #    FFMS2 it says which plugins and readers it does not build; and
 #    scripts/build.sh shows that summary;
 #  - scripts/package.sh (reusing the builds already made) into a scratch
-#    folder: both archives named with the file VERSION, SHA256SUMS that
-#    verify, the files each must hold, no path into the build or source
+#    folder, twice: both archives named with the file VERSION, the same
+#    bytes both times, SHA256SUMS that verify, the files each must hold, no path into the build or source
 #    tree, and the same version in `--version` of every program and in the
 #    version resource of every Windows file;
 #  - the zip's DLLs autoloaded by the real Windows hosts from the plugin
@@ -138,6 +138,12 @@ if [[ $made == "SHA256SUMS $tar_name $zip_name" ]] && (cd "$dist" && sha256sum -
   pass "dist: $made, the checksums verify"
 else
   fail "dist holds \"$made\", not SHA256SUMS, $tar_name and $zip_name with checksums that verify"
+fi
+step "scripts/package.sh, again" env VANTRICE_AVISYNTHPLUS_PREFIX="$avisynthplus_prefix" scripts/package.sh "$work/dist2"
+if cmp -s "$dist/SHA256SUMS" "$work/dist2/SHA256SUMS"; then
+  pass "made again from the same tree, both archives are the same bytes"
+else
+  fail "the archives differ from one run to the next: $(diff "$dist/SHA256SUMS" "$work/dist2/SHA256SUMS" | tr '\n' ' ')"
 fi
 win=$work/unzipped linux=$work/prefix
 mkdir -p "$win" "$linux"
