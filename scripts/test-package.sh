@@ -139,6 +139,7 @@ if [[ $made == "SHA256SUMS $tar_name $zip_name" ]] && (cd "$dist" && sha256sum -
 else
   fail "dist holds \"$made\", not SHA256SUMS, $tar_name and $zip_name with checksums that verify"
 fi
+sleep 2  # zip keeps times to 2 seconds: the second run's files are made at another
 step "scripts/package.sh, again" env VANTRICE_AVISYNTHPLUS_PREFIX="$avisynthplus_prefix" scripts/package.sh "$work/dist2"
 if cmp -s "$dist/SHA256SUMS" "$work/dist2/SHA256SUMS"; then
   pass "made again from the same tree, both archives are the same bytes"
