@@ -33,6 +33,7 @@ version=$(head -1 VERSION)
 export JOBS=${JOBS:-$(nproc)}
 
 die() { echo "package.sh: $*" >&2; exit 1; }
+[[ $(uname -m) == x86_64 ]] || die "the Linux package is of x86-64 programs: make it on an x86-64 machine"
 
 scripts/setup.sh
 
