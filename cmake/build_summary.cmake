@@ -52,7 +52,7 @@ function(vantrice_build_summary)
   endif()
 
   if(NOT VANTRICE_REPORT_ONLY)
-    if(BUILD_TESTING)
+    if(VANTRICE_TESTS)
       _vantrice_summary_line("built:    " "the tests")
     else()
       _vantrice_summary_line("NOT built:" "the tests: configure with -DBUILD_TESTING=ON (needs GoogleTest)")
