@@ -101,6 +101,7 @@ mkdir -p "$work/empty" "$work/configure"
 # name | pkg-config's own folder ("-": the machine's) | configure's option | exit wanted | lines its output must hold
 configures=(
   "tests asked for, no GoogleTest|-|-DBUILD_TESTING=ON|1|The tests need GoogleTest (Debian: libgtest-dev); configure with -DBUILD_TESTING=OFF to build the plugins and programs alone"
+  "tests asked for by the option's former name|-|-DVANTRICE_TESTS=ON|1|The tests need GoogleTest (Debian: libgtest-dev); configure with -DBUILD_TESTING=OFF to build the plugins and programs alone"
   "benchmarks asked for, no Google Benchmark|-|-DVANTRICE_BENCH=ON|1|The benchmarks need Google Benchmark (Debian: libbenchmark-dev); configure with -DVANTRICE_BENCH=OFF to build without them"
   "no hosts' headers, no FFMS2|$work/empty|-DBUILD_TESTING=OFF|0|  NOT built: VideoSource, the programs' reader of any video file: no FFMS2 (pkg-config ffms2; Debian: libffms2-dev)
   NOT built: the AviSynth+ plugin: no AviSynth+ headers (pkg-config avisynth); set VANTRICE_AVISYNTHPLUS_PREFIX to an AviSynth+ install
@@ -250,13 +251,26 @@ autoload_check() {  # what, view, value, folder, run function
   fi
 }
 
-avisynth26_bin=$root/build-win32/bin
-# AviSynth 2.60 through the test host of interface 2.5 (tests/hosts/avisynth26).
-run_avisynth26() {
-  printf '%s\r\n' "$1" >script.avs
-  timeout -k 10 120 wine "$avisynth26_bin/avisynth_host.exe" "$(winpath "$hosts/avisynth-2.60-win32/avisynth.dll")" script.avs </dev/null
+win32_bin=$root/build-win32/bin
+# The 32-bit AviSynths through the test host of interface 2.5, with its
+# options before the host's DLL (2.5.8 gives interface 2 at most).
+run_avisynth32() {  # host folder, script, options...
+  local dll=$hosts/$1/avisynth.dll script=$2
+  shift 2
+  printf '%s\r\n' "$script" >script.avs
+  timeout -k 10 120 wine "$win32_bin/avisynth_host.exe" "$@" "$(winpath "$dll")" script.avs </dev/null
 }
-autoload_check "AviSynth 2.60, x86/vantrice25.dll" 32 PluginDir2_5 "$programs/AviSynth/plugins" run_avisynth26
+run_avisynth260() { run_avisynth32 avisynth-2.60-win32 "$1"; }
+run_avisynth258() { run_avisynth32 avisynth-2.5.8-win32 "$1" --interface 2; }
+run_avisynthplus_r2772() { run_avisynth32 avisynthplus-r2772-win32 "$1"; }
+autoload_check "AviSynth 2.60, x86/vantrice25.dll" 32 PluginDir2_5 "$programs/AviSynth/plugins" run_avisynth260
+if [[ -d tests/hosts/avisynth_win32 ]]; then
+  autoload_check "AviSynth 2.5.8, x86/vantrice25.dll" 32 PluginDir2_5 "$programs/AviSynth/plugins" run_avisynth258
+  autoload_check "AviSynth+ r2772, x86/vantrice25.dll" 32 PluginDir+ "$programs/AviSynth+/plugins+" run_avisynthplus_r2772
+else
+  echo "skipped: AviSynth 2.5.8 and AviSynth+ r2772: the test host of this tree drives AviSynth 2.60 alone" \
+       "(tests/hosts/avisynth_win32 drives all three)"
+fi
 
 avisynthplus64_bin=$root/build-win64/bin
 # AviSynth+ 3.4 x64 through the C-interface test host (tests/hosts/avisynthplus_win64).
