@@ -1,11 +1,13 @@
 #include "tools/analyse/analyse_command.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -87,6 +89,10 @@ void Analyse(Input& input, const AnalyseOptions& o, SharedProgress& progress) {
         input.fps_denominator = info.fps_denominator;
         progress.Expect(info.frames_expected);
         std::unique_ptr<LogFile> log;
+        struct stat clip {}, named {};
+        if (!input.log.empty() && input.name != "-" && stat(input.name.c_str(), &clip) == 0 &&
+            stat(input.log.c_str(), &named) == 0 && clip.st_dev == named.st_dev && clip.st_ino == named.st_ino)
+            throw AnalyseError("is the log named (" + input.log + "): it would be overwritten; name another log");
         if (!input.log.empty()) log = std::make_unique<LogFile>(input.log);
         const PairScorer scorer(o.threshold);
         MeasureClip(*source, scorer, MeasuringThreads(o.jobs), [&](const FrameMeasure& m, double seconds) {
@@ -136,6 +142,15 @@ int AnalyseCommand(const std::vector<std::string>& args, const std::string& prog
         return 0;
     }
 
+    if (!o.logs.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(o.logs, error);
+        if (error || !std::filesystem::is_directory(o.logs)) {
+            std::fprintf(stderr, "%s: cannot make the folder %s for the logs: %s\n", name, o.logs.c_str(),
+                         error ? error.message().c_str() : "a file of that name is in the way");
+            return 1;
+        }
+    }
     std::vector<Input> inputs(o.inputs.size());
     for (size_t i = 0; i < inputs.size(); ++i) {
         Input& in = inputs[i];

@@ -1,5 +1,7 @@
 #include "tools/analyse/log_file.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -7,20 +9,28 @@ LogFile::LogFile(const std::string& path) : path_(path) {
     // Binary: the line ends are the core's own bytes on every system.
     file_ = std::fopen(path.c_str(), "wb");
     if (!file_) Fail(errno);
+    // Only a file of our own making is removed on failure, never a device
+    // or a pipe the user named.
+    struct stat s {};
+    regular_ = fstat(fileno(file_), &s) == 0 && S_ISREG(s.st_mode);
     std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
 }
 
 LogFile::~LogFile() {
     if (!file_) return;
     std::fclose(file_);
-    std::remove(path_.c_str());
+    RemoveIncomplete();
+}
+
+void LogFile::RemoveIncomplete() {
+    if (regular_) std::remove(path_.c_str());
 }
 
 void LogFile::Fail(int error) {
     if (file_) {
         std::fclose(file_);
         file_ = nullptr;
-        std::remove(path_.c_str());
+        RemoveIncomplete();
     }
     throw AnalyseError("cannot write the log " + path_ + ": " + std::strerror(error));
 }
@@ -41,7 +51,7 @@ void LogFile::Close() {
     file_ = nullptr;
     if (std::fclose(file) != 0) {
         const int close_error = errno ? errno : EIO;
-        std::remove(path_.c_str());
+        RemoveIncomplete();
         throw AnalyseError("cannot write the log " + path_ + ": " + std::strerror(close_error));
     }
 }

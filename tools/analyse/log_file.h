@@ -1,7 +1,7 @@
 // The comb log analyse writes: the plugins' lines, byte for byte (selector
 // 10, CR LF), through one stream kept open for the whole clip. An existing
 // file at the path is replaced, as an output file is; a clip that fails
-// leaves no log behind.
+// leaves no log behind (a device or pipe given as the log is left alone).
 #pragma once
 
 #include <cstdio>
@@ -25,8 +25,10 @@ public:
 
 private:
     [[noreturn]] void Fail(int error);
+    void RemoveIncomplete();
     std::string path_;
     std::FILE* file_ = nullptr;
+    bool regular_ = false;
 };
 
 // The log of `input` in DIR for --logs: DIR/<file name>.log. Where two inputs

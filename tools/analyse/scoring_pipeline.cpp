@@ -101,8 +101,10 @@ long long MeasureClip(FrameSource& source, const PairScorer& scorer, int threads
     Picture previous;
     if (!source.Next(previous)) throw AnalyseError("has no frames");
     if (const char* refusal = PairScorer::Refuse(previous))
-        throw AnalyseError(std::string("cannot be measured: its frames are ") + Size(previous.luma) + " (" +
-                           (refusal + std::string(refusal).find(':') + 2) + ")");
+        throw AnalyseError("cannot be measured: its frames are " + Size(previous.luma) + ", and the " +
+                           (refusal == comb_meter_messages::kOddWidth
+                                ? "width must be even (crop a column first, e.g. ffmpeg -vf crop=iw-1:ih:0:0)"
+                                : "height must be even (crop a line first, e.g. ffmpeg -vf crop=iw:ih-1:0:0)"));
     std::deque<double> seconds;
     long long frames = 1;
     {
