@@ -10,9 +10,6 @@
 
 namespace {
 
-// Planar 4:2:2 samples read per step before packing: well inside L2.
-constexpr size_t kPackSliceBytes = 128 * 1024;
-
 // A stream's window: at least the frames n and n+1 of two requests, at most
 // 16 frames and about 64 MB.
 constexpr size_t kWindowBytes = 64 << 20;
@@ -63,6 +60,7 @@ void Y4MSource::Index(int64_t size) {
     frame_offsets_ = std::move(index.frame_offsets);
     SetClip();
     vi_.num_frames = static_cast<int>(frame_offsets_.size());
+    unpacked_.resize(kReadAheadFrames + 1);
 }
 
 void Y4MSource::SetClip() {
@@ -123,14 +121,25 @@ void Y4MSource::FillFrame(const uint8_t* src, HostFrame& frame) const {
                        dst + size_t(y) * pitch, w);
 }
 
+std::vector<uint8_t>& Y4MSource::UnpackedSlot(int n) {
+    return unpacked_[size_t(n) % unpacked_.size()];
+}
+
+void Y4MSource::Finish(int n, HostFrame& frame) {
+    if (stream_) return FillFrame(window_[size_t(n % int64_t(window_.size()))].data(), frame);
+    if (file_ && format_.pixel_type != kPixelTypeYV12) FillFrame(UnpackedSlot(n).data(), frame);
+}
+
 void Y4MSource::Decode(int n, HostFrame& frame, IScriptEnvironment*) {
-    if (stream_) return FillFrame(StreamFrame(n), frame);
+    // A stream's frames are read here and copied into the frame by Finish.
+    if (stream_) {
+        StreamFrame(n);
+        return;
+    }
     const int64_t offset = frame_offsets_[static_cast<size_t>(n)];
     if (!file_) return FillFrame(memory_.data() + offset, frame);
     const int w = format_.width, h = format_.height;
     const int cw = format_.chroma_width, ch = format_.chroma_height;
-    const size_t luma_bytes = size_t(w) * size_t(h);
-    const size_t chroma_bytes = size_t(cw) * size_t(ch);
 
     if (format_.pixel_type == kPixelTypeYV12) {
         spans_.clear();
@@ -147,25 +156,10 @@ void Y4MSource::Decode(int n, HostFrame& frame, IScriptEnvironment*) {
         return;
     }
 
-    // 4:2:2 planar to YUY2.
-    uint8_t* dst = frame.GetWritePtr();
-    const int pitch = frame.GetPitch();
-    // A few lines of each plane at a time, so the samples are packed while
-    // they are still in the cache instead of taking a trip through memory.
-    const int slice = std::max(1, static_cast<int>(kPackSliceBytes / (2 * size_t(w))));
-    planes_.resize(size_t(slice) * (size_t(w) + 2 * size_t(cw)));
-    uint8_t* ys = planes_.data();
-    uint8_t* us = ys + size_t(slice) * w;
-    uint8_t* vs = us + size_t(slice) * cw;
-    for (int y0 = 0; y0 < h; y0 += slice) {
-        const int lines = std::min(slice, h - y0);
-        const size_t yb = size_t(lines) * w, cb = size_t(lines) * cw;
-        if (file_->ReadAt(offset + int64_t(y0) * w, ys, yb) != yb ||
-            file_->ReadAt(offset + int64_t(luma_bytes) + int64_t(y0) * cw, us, cb) != cb ||
-            file_->ReadAt(offset + int64_t(luma_bytes + chroma_bytes) + int64_t(y0) * cw, vs, cb) != cb)
-            throw ScriptError(who_ + ": frame " + std::to_string(n) + " could not be read in full (the file changed?)");
-        for (int i = 0; i < lines; ++i)
-            PackLineToYUY2(ys + size_t(i) * w, us + size_t(i) * cw, vs + size_t(i) * cw, dst + size_t(y0 + i) * pitch, w);
-    }
+    // 4:2:2: read here, packed to YUY2 by Finish.
+    std::vector<uint8_t>& planes = UnpackedSlot(n);
+    planes.resize(format_.frame_bytes);
+    if (file_->ReadAt(offset, planes.data(), planes.size()) != planes.size())
+        throw ScriptError(who_ + ": frame " + std::to_string(n) + " could not be read in full (the file changed?)");
 }
 

@@ -38,6 +38,7 @@ public:
 protected:
     PVideoFrame NewFrame() override;
     void Decode(int n, HostFrame& frame, IScriptEnvironment* env) override;
+    void Finish(int n, HostFrame& frame) override;
 
 private:
     void Index(int64_t size);
@@ -45,6 +46,7 @@ private:
     void SetClip();
     // Frame n's planes as the stream gave them, read up to n where needed.
     const uint8_t* StreamFrame(int n);
+    std::vector<uint8_t>& UnpackedSlot(int n);
     // Frame n's planes, laid out as in the file, into the clip's frame.
     void FillFrame(const uint8_t* planes, HostFrame& frame) const;
 
@@ -57,6 +59,9 @@ private:
     int64_t stream_frames_ = -1;        // its frames, once its end is seen
     Y4MFormat format_;
     std::vector<int64_t> frame_offsets_;  // where each frame's pixels start
-    std::vector<uint8_t> planes_;       // a slice of 4:2:2 lines, before packing
+    // 4:2:2 frames as read, before packing: frame k at k % size, one more
+    // than the read-ahead holds, so that a frame being read never meets
+    // the one being packed.
+    std::vector<std::vector<uint8_t>> unpacked_;
     std::vector<ReadSpan> spans_;       // one per plane line, reused by every read
 };
