@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#if defined(VANTRICE_HAVE_ANALYSE)
 #include "tools/analyse/analyse_command.h"
+#endif
 #include "tools/report/report_command.h"
 #include "tools/run/run_command.h"
 #include "vantrice_version.h"
@@ -30,7 +32,9 @@ int main(int argc, char** argv) {
     }
     const std::string command = argv[1];
     const std::vector<std::string> args(argv + 2, argv + argc);
+#if defined(VANTRICE_HAVE_ANALYSE)
     if (command == "analyse" || command == "analyze") return AnalyseCommand(args, "vantrice analyse");
+#endif
     if (command == "report") return ReportCommand(args, "vantrice report");
     if (command == "run") return RunCommand(args, "vantrice run");
     if (command == "--version") {
