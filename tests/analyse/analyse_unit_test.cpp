@@ -25,8 +25,14 @@ public:
         std::mt19937 random(7);
         for (int f = 0; f < frames; ++f) {
             const int pitch = f < int(pitches.size()) ? pitches[size_t(f)] : width + 16;
+            // Bars moving by a few pixels a frame, the odd lines a frame behind
+            // the even ones (combing), and noise: scores unlike frame to frame.
             auto bytes = std::make_shared<std::vector<uint8_t>>(size_t(pitch) * height);
-            for (uint8_t& b : *bytes) b = uint8_t(random() >> 24);
+            const int step = int(random() % 7);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < pitch; ++x)
+                    (*bytes)[size_t(y) * pitch + x] =
+                        uint8_t(((x + (f - y % 2) * step) / 6 % 2 ? 200 : 40) + int(random() % 9));
             pictures_.push_back({{bytes->data(), pitch, width, height, LumaLayout::kPlanar}, bytes, f / 25.0});
         }
         info_.width = width;
@@ -59,31 +65,35 @@ std::vector<int> Reference(const Picture& c, const Picture& n, int threshold) {
 
 TEST(MeasureClipTest, EveryPairInFrameOrderAsTheReferenceScoresIt) {
     for (int threads : {1, 3, 8}) {
-        FakeSource source(40, 34, 12);
+        FakeSource source(40, 96, 32);
         // Some frames with another line pitch, as a decoder may hand out.
         for (int f : {5, 6, 17}) {
             const Picture& p = source.pictures_[size_t(f)];
-            auto bytes = std::make_shared<std::vector<uint8_t>>(size_t(64) * p.luma.height);
+            auto bytes = std::make_shared<std::vector<uint8_t>>(size_t(128) * p.luma.height);
             for (int y = 0; y < p.luma.height; ++y)
-                std::copy_n(p.luma.data + size_t(y) * p.luma.pitch, p.luma.row_size, bytes->data() + size_t(y) * 64);
-            source.pictures_[size_t(f)] = {{bytes->data(), 64, 34, 12, LumaLayout::kPlanar}, bytes, p.seconds};
+                std::copy_n(p.luma.data + size_t(y) * p.luma.pitch, p.luma.row_size, bytes->data() + size_t(y) * 128);
+            source.pictures_[size_t(f)] = {{bytes->data(), 128, 96, 32, LumaLayout::kPlanar}, bytes, p.seconds};
         }
         const PairScorer scorer(2);
         std::vector<int> order;
         std::vector<double> times;
         bool all_equal = true;
+        std::set<int> column0;  // the pictures differ enough to tell a wrong pair
         const long long frames = MeasureClip(source, scorer, threads, [&](const FrameMeasure& m, double seconds) {
             order.push_back(m.frame);
             times.push_back(seconds);
             const std::vector<int> want = Reference(source.pictures_[size_t(m.frame)],
                                                     source.pictures_[size_t(m.frame) + 1], 2);
             if (std::vector<int>(m.scores, m.scores + 10) != want) all_equal = false;
+            column0.insert(want[0]);
+            column0.insert(want[1]);
         });
         EXPECT_EQ(frames, 40);
         std::vector<int> want_order(39);
         for (int i = 0; i < 39; ++i) want_order[size_t(i)] = i;
         EXPECT_EQ(order, want_order) << threads << " threads";
         EXPECT_TRUE(all_equal) << threads << " threads";
+        EXPECT_GT(column0.size(), 10u);
         ASSERT_EQ(times.size(), 39u);
         EXPECT_DOUBLE_EQ(times[38], 38 / 25.0);
     }
