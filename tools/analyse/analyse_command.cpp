@@ -215,6 +215,9 @@ int AnalyseCommand(const std::vector<std::string>& args, const std::string& prog
         if (!in.warning.empty()) std::fprintf(stderr, "%s: %s: warning: %s\n", name, in.display.c_str(), in.warning.c_str());
         ReportOutputs outputs = o.outputs;
         if (outputs.report.input.empty() && in.name != "-") outputs.report.input = in.name;
+        outputs.report.fps_numerator = in.fps_numerator;
+        outputs.report.fps_denominator = in.fps_numerator ? in.fps_denominator : 0;
+        outputs.report.frame_seconds = std::move(in.seconds);
         // Several inputs: the JSON holds them all, written at the end.
         const bool text = !many || o.outputs.json != "-";
         if (many) outputs.json.clear();
