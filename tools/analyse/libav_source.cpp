@@ -56,6 +56,7 @@ struct LibavSource::State {
     bool flushed = false;      // the decoder has been told so
     bool output_done = false;  // and has given its last frame
     int damage = 0;
+    int drain_errors = 0;
     long long decoded = 0;
     AVPixelFormat first_format = AV_PIX_FMT_NONE;
 
@@ -176,6 +177,11 @@ bool LibavSource::Next(Picture& picture) {
         }
         if (r != AVERROR(EAGAIN)) {
             ++s.damage;  // a picture that failed to decode, passed over as ffmpeg does
+            // Draining, a decoder that gives nothing but errors has nothing more to give.
+            if (s.flushed && ++s.drain_errors > 64) {
+                s.output_done = true;
+                return false;
+            }
             if (s.flushed) continue;
         }
         if (!s.Feed()) {

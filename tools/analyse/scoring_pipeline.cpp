@@ -102,7 +102,7 @@ long long MeasureClip(FrameSource& source, const PairScorer& scorer, int threads
     if (!source.Next(previous)) throw AnalyseError("has no frames");
     if (const char* refusal = PairScorer::Refuse(previous))
         throw AnalyseError("cannot be measured: its frames are " + Size(previous.luma) + ", and the " +
-                           (refusal == comb_meter_messages::kOddWidth
+                           (std::string(refusal) == comb_meter_messages::kOddWidth
                                 ? "width must be even (crop a column first, e.g. ffmpeg -vf crop=iw-1:ih:0:0)"
                                 : "height must be even (crop a line first, e.g. ffmpeg -vf crop=iw:ih-1:0:0)"));
     std::deque<double> seconds;
