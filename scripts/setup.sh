@@ -19,7 +19,13 @@ packages=(
   libzimg-dev cython3 autoconf automake libtool python3-dev
   wine64 ninja-build
   g++-aarch64-linux-gnu qemu-user googletest
+  # the HTML report: its frame data compressed (zlib, also for the Windows
+  # build), and its tests in a real browser (tests/report/html)
+  zlib1g-dev libz-mingw-w64-dev chromium
 )
+# Node.js and npm for the browser tests' driver, where the machine has none
+# of its own (Debian's npm brings Node.js).
+command -v npm >/dev/null || packages+=(npm)
 
 # wine32 is an i386 package: the architecture must be known before the
 # package lists are read.

@@ -1,0 +1,111 @@
+#include "tools/report/html_frame_data.h"
+
+#include <zlib.h>
+
+#include <stdexcept>
+
+#include "tools/report/range_pattern.h"
+
+namespace {
+
+void PutVarint(std::string& out, uint64_t v) {
+  while (v >= 0x80) {
+    out += static_cast<char>(0x80 | (v & 0x7F));
+    v >>= 7;
+  }
+  out += static_cast<char>(v);
+}
+
+// Small changes of either sign in few bytes: 0, -1, 1, -2, ... as 0, 1, 2, 3, ...
+void PutChange(std::string& out, uint32_t before, uint32_t now) {
+  const int64_t d = static_cast<int64_t>(now) - static_cast<int64_t>(before);
+  PutVarint(out, d < 0 ? (static_cast<uint64_t>(-d) << 1) - 1 : static_cast<uint64_t>(d) << 1);
+}
+
+template <typename Get>
+void PutChanges(std::string& out, size_t n, Get get) {
+  uint32_t before = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t now = get(i);
+    PutChange(out, before, now);
+    before = now;
+  }
+}
+
+}  // namespace
+
+uint16_t FrameFlags(const FrameVerdict& v, bool breaks_pattern) {
+  const uint16_t order = v.order == FieldOrder::kTopFirst ? 1 : v.order == FieldOrder::kBottomFirst ? 2 : 0;
+  return static_cast<uint16_t>((v.cleanest & kFlagCleanestMask) | (v.combed ? kFlagCombed : 0) |
+                               (v.mismatched ? kFlagMismatched : 0) | (v.two_pictures ? kFlagTwoPictures : 0) |
+                               (v.interlaced ? kFlagInterlaced : 0) | (v.two_instants ? kFlagTwoInstants : 0) |
+                               (v.clean ? kFlagClean : 0) | (v.above_clean ? kFlagAboveClean : 0) |
+                               (order << kFlagOrderShift) | (breaks_pattern ? kFlagBreaksPattern : 0));
+}
+
+std::string PackFrames(const std::vector<FrameScores>& frames, const ClipAnalysis& a) {
+  const size_t n = frames.size();
+  std::string out;
+  out.reserve(n * 16);
+  uint32_t before = 0;
+  for (size_t i = 0; i < n; ++i) {
+    PutVarint(out, frames[i].frame - before);
+    before = frames[i].frame;
+  }
+  for (int c = 0; c < kColumns; ++c) PutChanges(out, n, [&](size_t i) { return frames[i].score[c]; });
+  const std::vector<uint32_t> range = RangeOfEachFrame(a);
+  for (size_t i = 0; i < n; ++i) {
+    const uint16_t flags = FrameFlags(a.frames[i], BreaksPattern(a.segments[range[i]], a.frames[i]));
+    out += static_cast<char>(flags & 0xFF);
+    out += static_cast<char>(flags >> 8);
+  }
+  PutChanges(out, n, [&](size_t i) { return a.noise[i].clean; });
+  PutChanges(out, n, [&](size_t i) { return a.noise[i].floor; });
+  PutChanges(out, n, [&](size_t i) { return a.noise[i].margin; });
+  return out;
+}
+
+std::string Deflate(const std::string& bytes) {
+  z_stream z{};
+  // Negative window bits: raw deflate, as the page's DecompressionStream("deflate-raw") reads it.
+  if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
+    throw std::runtime_error("cannot start compressing the frame data");
+  }
+  std::string out(deflateBound(&z, static_cast<uLong>(bytes.size())), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  z.avail_in = static_cast<uInt>(bytes.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const int status = deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  if (status != Z_STREAM_END) throw std::runtime_error("cannot compress the frame data");
+  return out;
+}
+
+std::string Base64(const std::string& bytes) {
+  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const uint32_t v = (p[i] << 16) | (p[i + 1] << 8) | p[i + 2];
+    out += kDigits[v >> 18];
+    out += kDigits[(v >> 12) & 63];
+    out += kDigits[(v >> 6) & 63];
+    out += kDigits[v & 63];
+  }
+  if (i < bytes.size()) {
+    const uint32_t v = (p[i] << 16) | (i + 1 < bytes.size() ? p[i + 1] << 8 : 0);
+    out += kDigits[v >> 18];
+    out += kDigits[(v >> 12) & 63];
+    out += i + 1 < bytes.size() ? kDigits[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+std::string PackedFramesForPage(const std::vector<FrameScores>& frames, const ClipAnalysis& a) {
+  return Base64(Deflate(PackFrames(frames, a)));
+}
