@@ -42,3 +42,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get update -qq
   apt-get install -y -qq "${missing[@]}"
 fi
+
+# The browser tests' driver, playwright-core at the version its lock file
+# pins (it downloads no browser: the tests use Debian's chromium).
+html_tests="$(cd "$(dirname "$0")/.." && pwd)/tests/report/html"
+pinned=$(node -p "require('$html_tests/package.json').dependencies['playwright-core']")
+installed=$(node -p "try { require('$html_tests/node_modules/playwright-core/package.json').version } catch { '' }")
+if [ "$pinned" != "$installed" ]; then
+  npm ci --prefix "$html_tests" --no-audit --no-fund --loglevel=error >/dev/null
+fi

@@ -216,6 +216,7 @@ FixedFrame FixedFrameFor(const ClipAnalysis& a, const Fix& fix, size_t k, uint32
   for (uint32_t w = 0; w < woven; ++w) f.output += kept(w);
   f.chain = FfmpegChain(here);
   f.changed = true;
+  f.woven = 2 * f.trim_first + woven;
   const uint32_t i = f.trim_first + woven / 2;
   f.caption = woven % 2 == 0 ? "film frame: frame " + std::to_string(i) + " as it is"
                              : "film frame: frame " + std::to_string(i) + "'s " + FieldName(!tff) +

@@ -42,6 +42,9 @@ struct FixedFrame {
   uint32_t trim_end = 0;
   std::string chain;       // ffmpeg filters
   uint32_t output = 0;     // the chain's output frame to show, counted from 0
+  // Film: the woven frame shown, 2i for frame i as it is, 2i + 1 for frame
+  // i's second field with frame i + 1's first.
+  uint32_t woven = 0;
   std::string caption;     // "film frame: frame 12's bottom field with frame 13's top field", ...
 };
 
