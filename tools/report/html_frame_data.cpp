@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <stdexcept>
+#include <vector>
 
 #include "tools/report/range_pattern.h"
 
@@ -16,19 +17,28 @@ void PutVarint(std::string& out, uint64_t v) {
   out += static_cast<char>(v);
 }
 
-// Small changes of either sign in few bytes: 0, -1, 1, -2, ... as 0, 1, 2, 3, ...
-void PutChange(std::string& out, uint32_t before, uint32_t now) {
-  const int64_t d = static_cast<int64_t>(now) - static_cast<int64_t>(before);
-  PutVarint(out, d < 0 ? (static_cast<uint64_t>(-d) << 1) - 1 : static_cast<uint64_t>(d) << 1);
-}
+// Small numbers of either sign small: 0, -1, 1, -2, ... as 0, 1, 2, 3, ...
+uint64_t Zigzag(int64_t d) { return d < 0 ? (static_cast<uint64_t>(-d) << 1) - 1 : static_cast<uint64_t>(d) << 1; }
 
+// One series as byte planes: each value's change from the value `lag`
+// frames before (from the one before for the first), zigzagged; a byte
+// saying how many bytes each takes, then all their lowest bytes, then all
+// their next ones, ... Deflate finds far more to share in planes than in
+// values of mixed length.
 template <typename Get>
-void PutChanges(std::string& out, size_t n, Get get) {
-  uint32_t before = 0;
+void PutPlanes(std::string& out, size_t n, size_t lag, Get get) {
+  std::vector<uint64_t> z(n);
+  uint64_t most = 0;
   for (size_t i = 0; i < n; ++i) {
-    const uint32_t now = get(i);
-    PutChange(out, before, now);
-    before = now;
+    const int64_t before = i >= lag ? get(i - lag) : i > 0 ? get(i - 1) : 0;
+    z[i] = Zigzag(static_cast<int64_t>(get(i)) - before);
+    most |= z[i];
+  }
+  int planes = 1;
+  while (planes < 8 && (most >> (8 * planes)) != 0) ++planes;
+  out += static_cast<char>(planes);
+  for (int p = 0; p < planes; ++p) {
+    for (size_t i = 0; i < n; ++i) out += static_cast<char>((z[i] >> (8 * p)) & 0xFF);
   }
 }
 
@@ -52,16 +62,18 @@ std::string PackFrames(const std::vector<FrameScores>& frames, const ClipAnalysi
     PutVarint(out, frames[i].frame - before);
     before = frames[i].frame;
   }
-  for (int c = 0; c < kColumns; ++c) PutChanges(out, n, [&](size_t i) { return frames[i].score[c]; });
+  for (int c = 0; c < kColumns; ++c) {
+    PutPlanes(out, n, kScoreLag, [&](size_t i) -> int64_t { return frames[i].score[c]; });
+  }
   const std::vector<uint32_t> range = RangeOfEachFrame(a);
   for (size_t i = 0; i < n; ++i) {
     const uint16_t flags = FrameFlags(a.frames[i], BreaksPattern(a.segments[range[i]], a.frames[i]));
     out += static_cast<char>(flags & 0xFF);
     out += static_cast<char>(flags >> 8);
   }
-  PutChanges(out, n, [&](size_t i) { return a.noise[i].clean; });
-  PutChanges(out, n, [&](size_t i) { return a.noise[i].floor; });
-  PutChanges(out, n, [&](size_t i) { return a.noise[i].margin; });
+  PutPlanes(out, n, 1, [&](size_t i) -> int64_t { return a.noise[i].clean; });
+  PutPlanes(out, n, 1, [&](size_t i) -> int64_t { return a.noise[i].floor; });
+  PutPlanes(out, n, 1, [&](size_t i) -> int64_t { return a.noise[i].margin; });
   return out;
 }
 

@@ -3,11 +3,15 @@
 // script unpacks (tools/report/html/report.js, UnpackFrames) with the
 // browser's own inflate.
 //
-// Layout before compression, N frames, each block column by column:
-//   frame numbers      N varints, each the step from the frame before (the first: the number)
-//   scores, column 0-9 10 x N zigzag varints, each the change from the frame before
+// Layout before compression, N frames, series after series:
+//   frame numbers      N varints (7 bits a byte, low first), each the step
+//                      from the frame before (the first: the number)
+//   scores, column 0-9 each as planes of its changes from kScoreLag frames
+//                      before: a byte B, then B planes of N bytes, the
+//                      lowest byte of every zigzagged change first
+//                      (0, -1, 1, -2, ... as 0, 1, 2, 3, ...)
 //   judgement          N x 2 bytes, little endian (FrameFlags)
-//   noise: clean, floor, margin   3 x N zigzag varints of the change
+//   noise: clean, floor, margin   planes of the change from the frame before
 // then deflated (raw, no zlib header) and written as base64.
 #pragma once
 
@@ -17,6 +21,11 @@
 
 #include "tools/report/score_log.h"
 #include "tools/report/verdict.h"
+
+// Scores are told as changes from a cadence's cycle before, where 3:2 and
+// 2:3:3:2 repeat themselves; other content changes as little over five
+// frames as over one.
+constexpr size_t kScoreLag = 5;
 
 // Bits of a frame's judgement word.
 enum FrameFlagBit : uint16_t {

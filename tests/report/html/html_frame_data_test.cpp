@@ -41,60 +41,59 @@ TEST(Deflate, RawDeflateThatZlibInflatesBack) {
   EXPECT_EQ(Inflate(Deflate("")), "");
 }
 
-// The layout read back by its definition: varints of 7 bits a byte, low
-// first; changes zigzagged (0, -1, 1, -2, ... as 0, 1, 2, 3, ...).
+// The layout read back by its definition (html_frame_data.h).
 TEST(PackFrames, FrameStepsScoreChangesAndJudgementsInTheirPlaces) {
-  // Three frames, a gap before the third; scores that fall and rise by more
-  // than a byte holds.
-  std::vector<FrameScores> log(3);
-  log[0].frame = 5, log[1].frame = 6, log[2].frame = 300;
-  for (int c = 0; c < kColumns; ++c) {
-    log[0].score[c] = 100 + 20 * c;
-    log[1].score[c] = 37;
-    log[2].score[c] = 200000;
+  // Seven frames, a gap before the last; changes that need up to three
+  // bytes, of either sign, from five frames before (the one before for the
+  // first five).
+  std::vector<FrameScores> log(7);
+  const uint32_t numbers[7] = {5, 6, 7, 8, 9, 10, 300};
+  const uint32_t column0[7] = {100, 37, 37, 40, 40, 200000, 36};
+  for (size_t i = 0; i < 7; ++i) {
+    log[i].frame = numbers[i];
+    for (int c = 0; c < kColumns; ++c) log[i].score[c] = column0[i] + static_cast<uint32_t>(c);
   }
   const ClipAnalysis a = AnalyseScores(log);
   const std::string p = PackFrames(log, a);
   size_t at = 0;
-  auto byte = [&] { return static_cast<unsigned char>(p.at(at++)); };
-  auto varint = [&] {
-    uint64_t v = 0;
-    for (int shift = 0;; shift += 7) {
-      const unsigned char b = byte();
-      v |= uint64_t{b & 0x7Fu} << shift;
-      if (!(b & 0x80)) return v;
-    }
-  };
-  auto change = [&] {
-    const uint64_t z = varint();
-    return z % 2 ? -static_cast<int64_t>((z + 1) / 2) : static_cast<int64_t>(z / 2);
-  };
-  // Frame numbers: 5, then steps 1 and 294, the last in two bytes (0xA6 0x02).
-  EXPECT_EQ(varint(), 5u);
-  EXPECT_EQ(varint(), 1u);
-  EXPECT_EQ(byte(), 0xA6);
-  EXPECT_EQ(byte(), 0x02);
-  // Column 0: +100 (zigzag 200: 0xC8 0x01), -63 (zigzag 125), +199963 (in three bytes).
-  EXPECT_EQ(byte(), 0xC8);
-  EXPECT_EQ(byte(), 0x01);
-  EXPECT_EQ(byte(), 125);
-  EXPECT_EQ(byte(), 0xB6);
-  EXPECT_EQ(byte(), 0xB4);
-  EXPECT_EQ(byte(), 0x18);
+  auto byte = [&] { return static_cast<unsigned>(static_cast<unsigned char>(p.at(at++))); };
+  // Frame numbers: 5, steps of 1, then 290 in two bytes (0xA2 0x02).
+  for (unsigned want : {5u, 1u, 1u, 1u, 1u, 1u, 0xA2u, 0x02u}) EXPECT_EQ(byte(), want);
+  // Column 0: changes +100, -63, 0, +3, 0 from the frame before, then from
+  // five before: 200000 - 100 = +199900, 36 - 37 = -1; zigzagged 200, 125,
+  // 0, 6, 0, 399800, 1: three planes.
+  const uint32_t zig[7] = {200, 125, 0, 6, 0, 399800, 1};
+  EXPECT_EQ(byte(), 3u);
+  for (int plane = 0; plane < 3; ++plane) {
+    for (size_t i = 0; i < 7; ++i) EXPECT_EQ(byte(), (zig[i] >> (8 * plane)) & 0xFF) << plane << " " << i;
+  }
+  // The other columns change alike, but the first frame's value.
   for (int c = 1; c < kColumns; ++c) {
-    EXPECT_EQ(change(), 100 + 20 * c) << c;
-    EXPECT_EQ(change(), 37 - (100 + 20 * c)) << c;
-    EXPECT_EQ(change(), 200000 - 37) << c;
+    ASSERT_EQ(byte(), 3u);
+    for (int plane = 0; plane < 3; ++plane) {
+      for (size_t i = 0; i < 7; ++i) {
+        const uint32_t z = i == 0 ? 2 * (100 + c) : zig[i];
+        ASSERT_EQ(byte(), (z >> (8 * plane)) & 0xFF) << c << " " << plane << " " << i;
+      }
+    }
   }
-  // Then two bytes of judgement per frame, then the noise levels' changes.
-  for (size_t i = 0; i < 3; ++i) {
-    const uint16_t flags = static_cast<uint16_t>(byte() | (byte() << 8));
+  for (size_t i = 0; i < 7; ++i) {
+    const unsigned flags = byte() | (byte() << 8);
     EXPECT_EQ(flags, FrameFlags(a.frames[i], false)) << i;
-    EXPECT_EQ(flags & kFlagCleanestMask, a.frames[i].cleanest);
+    EXPECT_EQ(flags & kFlagCleanestMask, static_cast<unsigned>(a.frames[i].cleanest));
   }
+  // The noise levels, each as planes of its change from the frame before.
   for (auto level : {&NoiseLevel::clean, &NoiseLevel::floor, &NoiseLevel::margin}) {
+    const unsigned planes = byte();
+    ASSERT_GE(planes, 1u);
+    std::vector<uint64_t> z(7, 0);
+    for (unsigned plane = 0; plane < planes; ++plane)
+      for (size_t i = 0; i < 7; ++i) z[i] |= uint64_t{byte()} << (8 * plane);
     int64_t v = 0;
-    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(v += change(), a.noise[i].*level) << i;
+    for (size_t i = 0; i < 7; ++i) {
+      v += z[i] % 2 ? -static_cast<int64_t>((z[i] + 1) / 2) : static_cast<int64_t>(z[i] / 2);
+      EXPECT_EQ(v, a.noise[i].*level) << i;
+    }
   }
   EXPECT_EQ(at, p.size());
 }

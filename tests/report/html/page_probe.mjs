@@ -125,6 +125,9 @@ try {
     await page.locator('#scores').screenshot({ path: shot });
     result.screenshots.push(shot);
     // Dragging moves the view; the button shows the whole clip again.
+    await page.click('#zoom-all');
+    await page.click('#zoom-in');
+    await page.click('#zoom-in');
     const before = await view();
     await page.mouse.move(box.x + box.width / 2, y);
     await page.mouse.down();

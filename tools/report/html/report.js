@@ -14,7 +14,9 @@ const SERIES = [
 ];
 const CLEAN_LEVEL_COLOUR = '#27ae60';
 
-// Bits of a frame's judgement word, as the program packs them.
+// As the program packs the frame data (html_frame_data.h).
+const SCORE_LAG = 5;
+// Bits of a frame's judgement word.
 const FLAG = {
   cleanest: 0x000f, combed: 1 << 4, mismatched: 1 << 5, twoPictures: 1 << 6, interlaced: 1 << 7,
   twoInstants: 1 << 8, clean: 1 << 9, aboveClean: 1 << 10, orderShift: 11, breaks: 1 << 13,
@@ -52,23 +54,30 @@ async function unpackFrames(base64, count) {
     } while (b & 0x80);
     return v;
   };
-  const changes = () => {
-    const out = new Uint32Array(count);
-    let v = 0;
-    for (let i = 0; i < count; ++i) {
-      const z = varint();
-      v += z % 2 ? -(z + 1) / 2 : z / 2;
-      out[i] = v;
+  // A series as byte planes of its zigzagged changes from `lag` frames before.
+  const planes = (lag) => {
+    const n = bytes[at++];
+    if (!(n >= 1 && n <= 8) || at + n * count > bytes.length) throw new Error('the frame data ends early');
+    const out = new Float64Array(count);
+    for (let p = 0, scale = 1; p < n; ++p, scale *= 256) {
+      for (let i = 0; i < count; ++i) out[i] += bytes[at + i] * scale;
+      at += count;
     }
-    return out;
+    const values = new Uint32Array(count);
+    for (let i = 0; i < count; ++i) {
+      const z = out[i];
+      const before = i >= lag ? values[i - lag] : i > 0 ? values[i - 1] : 0;
+      values[i] = before + (z % 2 ? -(z + 1) / 2 : z / 2);
+    }
+    return values;
   };
   const frame = new Uint32Array(count);
   for (let i = 0, f = 0; i < count; ++i) frame[i] = f += varint();
   const scores = [];
-  for (let c = 0; c < 10; ++c) scores.push(changes());
+  for (let c = 0; c < 10; ++c) scores.push(planes(SCORE_LAG));
   const flags = new Uint16Array(count);
   for (let i = 0; i < count; ++i, at += 2) flags[i] = bytes[at] | (bytes[at + 1] << 8);
-  const clean = changes(), floor = changes(), margin = changes();
+  const clean = planes(1), floor = planes(1), margin = planes(1);
   if (at !== bytes.length) throw new Error('the frame data does not match the report');
   // The plotted series: the frame as it is, the best weave across frames (as the SVG plot draws it), the cleanest.
   const inFrame = scores[0], cross = new Uint32Array(count), cleanest = new Uint32Array(count);
@@ -469,7 +478,7 @@ class Timeline {
     g.lineWidth = 1;
     g.textAlign = 'right';
     g.textBaseline = 'middle';
-    const step = niceStep(top / 4);
+    const step = niceStep(top / 5);
     for (let v = 0; v <= top; v += step) {
       const y = Math.round(Y(v)) + 0.5;
       g.beginPath(); g.moveTo(LEFT, y); g.lineTo(LEFT + W, y); g.stroke();
@@ -485,7 +494,8 @@ class Timeline {
     this.drawCombing(g, cols, i0, i1, perFrame);
     this.drawAxis(g, perFrame);
 
-    const shownFirst = Math.ceil(this.a), shownLast = Math.ceil(this.b) - 1;
+    // The frames whose middle is in view.
+    const shownFirst = Math.ceil(this.a - 0.5), shownLast = Math.ceil(this.b - 0.5) - 1;
     this.base.dataset.viewFirst = shownFirst;
     this.base.dataset.viewLast = shownLast;
     this.base.dataset.scoreTop = top;
@@ -562,18 +572,32 @@ class Timeline {
     }
   }
 
+  // Many frames a column: each series as a light band from its least to its
+  // most, edged by lines, so that every series stays seen through the others.
   drawColumns(g, cols, Y, top) {
-    for (let c = 0; c < cols.n; ++c) {
-      if (!cols.frames[c]) continue;
-      const x = LEFT + c + 0.5;
-      for (let s = SERIES.length - 1; s >= 0; --s) {
-        g.strokeStyle = SERIES[s].colour;
-        g.beginPath();
-        g.moveTo(x, Y(cols.max[s][c]) - 0.5);
-        g.lineTo(x, Y(cols.min[s][c]) + 0.5);
-        g.stroke();
-        if (cols.max[s][c] > top) this.clipMark(g, x, SERIES[s].colour);
+    for (let s = SERIES.length - 1; s >= 0; --s) {
+      g.globalAlpha = 0.22;
+      g.strokeStyle = SERIES[s].colour;
+      g.beginPath();
+      for (let c = 0; c < cols.n; ++c) {
+        if (!cols.frames[c]) continue;
+        g.moveTo(LEFT + c + 0.5, Y(cols.max[s][c]));
+        g.lineTo(LEFT + c + 0.5, Y(cols.min[s][c]) + 1);
       }
+      g.stroke();
+      g.globalAlpha = 1;
+      for (const edge of [cols.max[s], cols.min[s]]) {
+        g.beginPath();
+        let pen = false;
+        for (let c = 0; c < cols.n; ++c) {
+          if (!cols.frames[c]) { pen = false; continue; }
+          const y = Y(edge[c]);
+          if (pen) g.lineTo(LEFT + c + 0.5, y); else g.moveTo(LEFT + c + 0.5, y);
+          pen = true;
+        }
+        g.stroke();
+      }
+      for (let c = 0; c < cols.n; ++c) if (cols.frames[c] && cols.max[s][c] > top) this.clipMark(g, LEFT + c + 0.5, SERIES[s].colour);
     }
     g.strokeStyle = CLEAN_LEVEL_COLOUR;
     g.setLineDash([4, 3]);
@@ -677,11 +701,16 @@ class Timeline {
       const x = Math.round(this.x(f + (perFrame >= 3 ? 0.5 : 0))) + 0.5;
       if (x < LEFT || x > LEFT + W) continue;
       g.beginPath(); g.moveTo(x, y); g.lineTo(x, y + 5); g.stroke();
+      // A label at either end stays inside the plot's width.
+      const label = (text, at) => {
+        const half = g.measureText(text).width / 2;
+        g.fillText(text, Math.min(LEFT + W - half, Math.max(LEFT + half, x)), at);
+      };
       g.fillStyle = '#1d2330';
-      g.fillText(String(f), x, y + 7);
+      label(String(f), y + 7);
       if (this.fps) {
         g.fillStyle = '#5b6475';
-        g.fillText(timeText(f, this.fps), x, y + 21);
+        label(timeText(f, this.fps), y + 21);
       }
     }
     g.textAlign = 'right';
