@@ -209,7 +209,7 @@ def check_page(name, seen, expected, log_scores, hover):
         print(f"     screenshot {s}")
 
 
-def check_pictures(name, seen, expected, clip, work, film_luma, width, height):
+def check_pictures(name, seen, expected, clip, work, film_luma, width, height, films_of=None):
     """Every range has pictures; each is the frame it says, and the frame after
     the fix is what the fix makes: a film frame for film, the deinterlaced
     frame for interlaced video, with less combing than the frame as it is."""
@@ -248,8 +248,10 @@ def check_pictures(name, seen, expected, clip, work, film_luma, width, height):
         r = next(r for r in expected["ranges"] if r["first"] <= n <= r["last"])
         if r["kind"] == "telecined":
             film = [mae(fixed, crop(f, width, x, y, w, h)) for f in film_luma]
-            check(f"{name}: frame {n} after the fix is one of the film's frames", min(film) < 4,
-                  f"closest film frame {film.index(min(film))} at {min(film):.1f}")
+            closest = film.index(min(film))
+            check(f"{name}: frame {n} after the fix is a film frame one of its fields holds",
+                  min(film) < 4 and (films_of is None or closest in films_of(n)),
+                  f"closest film frame {closest} at {min(film):.1f}, its fields hold {films_of(n) if films_of else '?'}")
         elif r["kind"] == "interlaced":
             d = mae(fixed, crop(deinterlaced[n], width, x, y, w, h))
             check(f"{name}: frame {n} after the fix is the frame deinterlaced", d < 4, f"{d:.1f}")
@@ -280,7 +282,15 @@ def case_hybrid(a, chromium):
                "-pix_fmt", "gray", "-f", "rawvideo", film)
         data = open(film, "rb").read()
         planes += [data[i:i + 640 * 480] for i in range(0, len(data), 640 * 480)]
-    check_pictures("hybrid", seen, expected, clip, a.work, planes, 640, 480)
+    # ffmpeg's telecine (pattern 23, top first) lays film frames A B C D over
+    # five frames as AA BB BC CD DD (top field, bottom field).
+    top, bottom = (0, 1, 1, 2, 3), (0, 1, 2, 3, 3)
+
+    def films_of(n):
+        base, j = (0, n) if n < 60 else (48, n - 120)
+        return {base + 4 * (j // 5) + top[j % 5], base + 4 * (j // 5) + bottom[j % 5]} if j >= 0 else set()
+
+    check_pictures("hybrid", seen, expected, clip, a.work, planes, 640, 480, films_of)
     check("hybrid: the time axis from the clip's rate", "00:00:02.069" in (seen["hover"][2]["head"] or ""),
           seen["hover"][2]["head"])
 

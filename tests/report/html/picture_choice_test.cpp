@@ -56,9 +56,11 @@ TEST(ChoosePictures, ATelecinedRangeShowsOneWholeCycleCleanFramesFirst) {
 TEST(ChoosePictures, EveryFrameThatBreaksThePatternAndTheWorstAreShownEachRangeInTurn) {
   std::vector<FrameScores> log = ModelLog(Join(TelecinedFrames(100, true), InterlacedFrames(100, true)));
   // Two film frames that comb where the cadence says clean (a spike in the
-  // frame's own weave), in the film; the worst of all in the interlaced range.
-  const std::set<uint32_t> spikes = {40, 71};
-  for (uint32_t f : spikes) log[f].score[kCtCb] = 6 * log[f].score[kCtCb];
+  // frame's own weave), in the film; in the interlaced video one that weaves
+  // clean, and the worst of all.
+  const std::set<uint32_t> spikes = {40, 71, 170};
+  for (uint32_t f : {40, 71}) log[f].score[kCtCb] = 6 * log[f].score[kCtCb];
+  log[170].score[kCtCb] /= 8;
   log[150].score[kCtCb] *= 3;
   const ClipAnalysis a = AnalyseScores(log);
   ASSERT_EQ(a.segments.size(), 2u);

@@ -839,6 +839,7 @@ async function main() {
   timeline.draw();
   performance.mark('vantrice-drawn');
   document.body.dataset.drawn = 'true';
+  requestAnimationFrame(() => performance.mark('vantrice-painted'));
 }
 
 main().catch((e) => {
