@@ -1,7 +1,10 @@
 #include "tools/report/html_frame_data.h"
 
+#ifdef VANTRICE_HAVE_ZLIB
 #include <zlib.h>
+#endif
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -77,6 +80,8 @@ std::string PackFrames(const std::vector<FrameScores>& frames, const ClipAnalysi
   return out;
 }
 
+#ifdef VANTRICE_HAVE_ZLIB
+
 std::string Deflate(const std::string& bytes) {
   z_stream z{};
   // Negative window bits: raw deflate, as the page's DecompressionStream("deflate-raw") reads it.
@@ -94,6 +99,29 @@ std::string Deflate(const std::string& bytes) {
   if (status != Z_STREAM_END) throw std::runtime_error("cannot compress the frame data");
   return out;
 }
+
+#else
+
+// Without zlib (a cross build without the target's), deflate's stored
+// blocks: the page reads them alike, only larger.
+std::string Deflate(const std::string& bytes) {
+  std::string out;
+  size_t at = 0;
+  do {
+    const size_t n = std::min<size_t>(65535, bytes.size() - at);
+    const bool last = at + n == bytes.size();
+    out += static_cast<char>(last ? 1 : 0);
+    for (const size_t v : {n, n ^ 0xFFFF}) {
+      out += static_cast<char>(v & 0xFF);
+      out += static_cast<char>((v >> 8) & 0xFF);
+    }
+    out.append(bytes, at, n);
+    at += n;
+  } while (at < bytes.size());
+  return out;
+}
+
+#endif
 
 std::string Base64(const std::string& bytes) {
   static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

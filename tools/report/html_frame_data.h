@@ -49,7 +49,8 @@ std::string PackFrames(const std::vector<FrameScores>& frames, const ClipAnalysi
 // PackFrames deflated and in base64, as the page embeds it.
 std::string PackedFramesForPage(const std::vector<FrameScores>& frames, const ClipAnalysis& analysis);
 
-// Raw deflate (RFC 1951) of `bytes`, at the best compression.
+// Raw deflate (RFC 1951) of `bytes`, at zlib's best compression; built
+// without zlib, stored blocks.
 std::string Deflate(const std::string& bytes);
 
 std::string Base64(const std::string& bytes);

@@ -3,9 +3,14 @@
 #include "tools/report/html_frame_data.h"
 
 #include <gtest/gtest.h>
+
+#ifdef VANTRICE_HAVE_ZLIB
 #include <zlib.h>
+#endif
 
 #include "tests/report/weave_model.h"
+
+#ifdef VANTRICE_HAVE_ZLIB
 
 namespace {
 
@@ -40,6 +45,8 @@ TEST(Deflate, RawDeflateThatZlibInflatesBack) {
   EXPECT_EQ(Inflate(packed), bytes);
   EXPECT_EQ(Inflate(Deflate("")), "");
 }
+
+#endif
 
 // The layout read back by its definition (html_frame_data.h).
 TEST(PackFrames, FrameStepsScoreChangesAndJudgementsInTheirPlaces) {
@@ -112,8 +119,10 @@ TEST(FrameFlags, EachJudgementItsOwnBit) {
                                       kFlagClean | kFlagAboveClean | (1 << kFlagOrderShift));
 }
 
+#ifdef VANTRICE_HAVE_ZLIB
 TEST(PackedFramesForPage, AClipOf200000FramesFitsWellUnderItsMegabytes) {
   std::vector<FrameScores> log = ModelLog(TelecinedFrames(200001, true));
   const std::string page = PackedFramesForPage(log, AnalyseScores(log));
   EXPECT_LT(page.size(), 3u << 20);
 }
+#endif
