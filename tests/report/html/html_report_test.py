@@ -164,8 +164,9 @@ def comb(plane, w, h):
 # --- what every page must show -------------------------------------------------
 
 def check_page(name, seen, expected, log_scores, hover):
-    check(f"{name}: no console error or warning", not seen["console"] and not seen["errors"],
-          seen["console"] + seen["errors"])
+    if not check(f"{name}: no console error or warning", not seen["console"] and not seen["errors"],
+                 seen["console"] + seen["errors"]) and "verdict" not in seen:
+        return
     check(f"{name}: no request but the file itself", not seen["requests"], seen["requests"][:5])
     check(f"{name}: drawn without a problem", not seen["problems"], seen["problems"])
     check(f"{name}: the verdict as in the JSON", seen["verdict"] == expected["verdict"],
@@ -275,6 +276,8 @@ def case_hybrid(a, chromium):
     hover = [2, 10, 62, expected["ranges"][1]["last"] + 1, expected["ranges"][-1]["last"]]
     seen = probe(chromium, page, a.out, hover)
     check_page("hybrid", seen, expected, read_log(log), hover)
+    if "pictures" not in seen:
+        return
     film = os.path.join(a.work, "film.y4m")
     planes = []
     for skip in (0, 80):  # the two films the clip was made from
@@ -312,7 +315,7 @@ def case_telecined_36k(a, chromium):
     hover = [17001, 17002, 17003, 35998, 0]
     seen = probe(chromium, page, a.out, hover)
     check_page("telecined-36k", seen, expected, read_log(log), hover)
-    check("telecined-36k: pictures of the range", len(seen["pictures"]) >= 5, seen["picturesNote"])
+    check("telecined-36k: pictures of the range", len(seen.get("pictures", [])) >= 5, seen.get("picturesNote"))
 
 
 def synthetic_log(path, frames):

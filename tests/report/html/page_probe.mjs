@@ -40,8 +40,15 @@ try {
   page.on('requestfailed', (r) => { if (!r.url().startsWith('data:') && r.url() !== url) result.requests.push(`failed: ${r.url()}`); });
 
   const started = Date.now();
+  // A script that does not even run (a syntax error) ends the wait at once.
+  const broken = new Promise((resolve) => page.on('pageerror', resolve));
   await page.goto(url, { waitUntil: 'load' });
-  await page.waitForSelector('body[data-drawn="true"], .problem', { timeout: 20000 });
+  await Promise.race([page.waitForSelector('body[data-drawn="true"], .problem', { timeout: 20000 }), broken]);
+  if (result.errors.length) {
+    process.stdout.write(JSON.stringify(result));
+    await browser.close();
+    process.exit(0);
+  }
   result.drawnMs = Date.now() - started;
   result.problems = await page.$$eval('.problem', (ps) => ps.map((p) => p.textContent));
 

@@ -225,7 +225,9 @@ function fixSection(report, page) {
     section.append(el('p', { class: 'problem', text: `None suggested: ${fix.note}.` }));
     return section;
   }
-  section.append(el('p', { class: 'note', text: fix.note + (fix.exact ? ' (exact)' : ' (not exact)') }));
+  section.append(el('p', { class: 'note', text: fix.note }),
+    el('p', { class: 'note' }, el('span', { class: fix.exact ? 'tag' : 'tag breaks', text: fix.exact ? 'exact: every film frame back unchanged' : 'not exact' }),
+      fix.variable_rate ? el('span', { class: 'tag', text: 'variable frame rate: write to .mkv' }) : null));
   const shells = { posix: 'ffmpeg — POSIX shell', cmd: 'ffmpeg — cmd.exe', powershell: 'ffmpeg — PowerShell' };
   const tabs = [];
   for (const [key, name] of Object.entries(shells)) {
@@ -281,9 +283,9 @@ function rangesSection(report, d, page, counts, timeline) {
     const c = counts[k];
     const cells = [
       el('td', { class: 'num', text: k }),
-      el('td', { class: 'mono' }, el('span', { class: 'swatch', style: `background:${KIND_COLOURS[r.kind] || '#fff'}` }),
+      el('td', { class: 'mono nowrap' }, el('span', { class: 'swatch', style: `background:${KIND_COLOURS[r.kind] || '#fff'}` }),
         `${r.first}-${r.last}`),
-      ...(page.fps ? [el('td', { class: 'mono', text: `${timeText(r.first, page.fps)} – ${timeText(r.last + 1, page.fps)}` })] : []),
+      ...(page.fps ? [el('td', { class: 'mono nowrap', text: `${timeText(r.first, page.fps)} – ${timeText(r.last + 1, page.fps)}` })] : []),
       el('td', { text: r.kind }), el('td', { text: r.order || '—' }), el('td', { text: r.cadence || '—' }),
       el('td', { class: 'num', text: r.phase ?? '—' }),
       ...(withConfidence ? [el('td', { class: 'confidence', text: confidenceText(r.confidence) })] : []),
