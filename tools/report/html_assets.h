@@ -4,9 +4,8 @@
 
 namespace html_assets {
 
-extern const char report_html[];   // the page of one clip, with {{...}} places
-extern const char summary_html[];  // the table of many
-extern const char report_css[];    // the style of both
+extern const char page_html[];   // a page, with {{...}} places for its data and script
+extern const char report_css[];  // the style of the report and the table
 extern const char report_js[];
 extern const char summary_js[];
 

@@ -105,6 +105,14 @@ std::string FillTemplate(std::string page, const std::vector<std::pair<std::stri
   return out;
 }
 
+std::string HtmlPage(const std::string& title, const std::string& data, const std::string& script) {
+  return FillTemplate(html_assets::page_html, {{"VERSION", HtmlEscape(VANTRICE_VERSION)},
+                                               {"TITLE", HtmlEscape(title)},
+                                               {"STYLE", html_assets::report_css},
+                                               {"DATA", data},
+                                               {"SCRIPT", script}});
+}
+
 std::string HtmlReport(const std::string& log_name, const std::vector<FrameScores>& frames, const ClipAnalysis& a,
                        const ReportOptions& options, const ClipPictures* pictures, FrameRate rate) {
   const Fix fix = SuggestFix(a);
@@ -128,13 +136,12 @@ std::string HtmlReport(const std::string& log_name, const std::vector<FrameScore
   }
   page += "}";
   const std::string report = JsonReport(log_name, frames, a, options, false);
-  return FillTemplate(html_assets::report_html,
-                      {{"VERSION", HtmlEscape(VANTRICE_VERSION)},
-                       {"TITLE", HtmlEscape("vantrice: " + ClipVerdict(a) + " — " + log_name)},
-                       {"STYLE", html_assets::report_css},
-                       {"REPORT", ScriptSafeJson("{\"report\": " + report + ", \"page\": " + page + "}")},
-                       {"FRAMES", PackedFramesForPage(frames, a)},
-                       {"SCRIPT", html_assets::report_js}});
+  return HtmlPage("vantrice: " + ClipVerdict(a) + " — " + log_name,
+                  "<script type=\"application/json\" id=\"vantrice-report\">" +
+                      ScriptSafeJson("{\"report\": " + report + ", \"page\": " + page + "}") +
+                      "</script>\n<script type=\"text/plain\" id=\"vantrice-frames\">" +
+                      PackedFramesForPage(frames, a) + "</script>",
+                  html_assets::report_js);
 }
 
 std::string HtmlReportOfClip(const std::string& log_name, const std::vector<FrameScores>& frames,

@@ -36,5 +36,9 @@ std::string ScriptSafeJson(const std::string& json);
 // `text` with & < > " written as entities.
 std::string HtmlEscape(const std::string& text);
 
+// A page of the template (tools/report/html/page.html): its `title`, its
+// `data` (script elements, made safe with ScriptSafeJson) and `script`.
+std::string HtmlPage(const std::string& title, const std::string& data, const std::string& script);
+
 // `page` with each {{NAME}} of `values` put in its place.
 std::string FillTemplate(std::string page, const std::vector<std::pair<std::string, std::string>>& values);

@@ -3,7 +3,6 @@
 #include "tools/report/html_assets.h"
 #include "tools/report/html_report.h"
 #include "tools/report/json_report.h"
-#include "vantrice_version.h"
 
 std::string PageFileName(const std::string& log_name, std::set<std::string>& taken) {
   const size_t slash = log_name.find_last_of("/\\");
@@ -31,10 +30,7 @@ std::string HtmlSummary(const std::vector<std::string>& records, const std::vect
   data += "], \"unread\": [";
   for (size_t i = 0; i < unread.size(); ++i) data += (i ? ", " : "") + JsonString(unread[i]);
   data += "]}";
-  return FillTemplate(html_assets::summary_html,
-                      {{"VERSION", HtmlEscape(VANTRICE_VERSION)},
-                       {"TITLE", HtmlEscape("vantrice: " + std::to_string(records.size()) + " clips")},
-                       {"STYLE", html_assets::report_css},
-                       {"REPORT", ScriptSafeJson(data)},
-                       {"SCRIPT", html_assets::summary_js}});
+  return HtmlPage("vantrice: " + std::to_string(records.size()) + " clips",
+                  "<script type=\"application/json\" id=\"vantrice-summary\">" + ScriptSafeJson(data) + "</script>",
+                  html_assets::summary_js);
 }
