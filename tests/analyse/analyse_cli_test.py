@@ -181,6 +181,7 @@ for log, message in [("/nonexistent/dir/x.log", "cannot write the log /nonexiste
 for args, message in [(["--log", "x.log", "film.mkv", "vfr.mkv"], "--log names one log"),
                       (["--threshold", "256", "film.mkv"], "--threshold takes a whole number from 0 to 255"),
                       (["--svg", "p.svg", "film.mkv", "vfr.mkv"], "--svg plots one input"),
+                      (["--html", "p.html", "film.mkv", "vfr.mkv"], "--html makes the page of one input"),
                       (["film.mkv", "film.mkv"], "film.mkv is named twice"), (["--frob", "film.mkv"], "unknown option"),
                       ([], "no file named")]:
     r = analyse(*args)

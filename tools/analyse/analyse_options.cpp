@@ -35,7 +35,7 @@ std::string AnalyseUsageText(const std::string& program) {
            "  -h, --help     show this help\n"
            "  --version      print the version\n"
            "With several inputs each report is printed in turn, then one summary line per input;\n"
-           "--json FILE then writes them all, and --input, --output and --svg are refused.\n";
+           "--json FILE then writes them all, and --input, --output, --svg and --html are refused.\n";
 }
 
 AnalyseOptions ParseAnalyseOptions(const std::vector<std::string>& args) {
@@ -90,6 +90,9 @@ AnalyseOptions ParseAnalyseOptions(const std::vector<std::string>& args) {
     if (o.inputs.size() > 1) {
         if (!o.log.empty()) throw AnalyseUsageError{"--log names one log: with several inputs use --logs DIR"};
         if (!o.outputs.svg.empty()) throw AnalyseUsageError{"--svg plots one input, not several"};
+        if (!o.outputs.html.empty())
+            throw AnalyseUsageError{"--html makes the page of one input; for several, write their logs (--logs DIR) "
+                                    "and page them with vantrice report --summary --html DIR"};
         if (!o.outputs.report.input.empty() || !o.outputs.report.output.empty())
             throw AnalyseUsageError{"--input and --output name one clip, not several"};
     }
