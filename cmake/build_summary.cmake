@@ -35,6 +35,8 @@ function(vantrice_build_summary)
       _vantrice_summary_line("built:    " "${programs}")
       _vantrice_summary_line("NOT built:" "VideoSource, the programs' reader of any video file: no FFMS2 (pkg-config ffms2; Debian: libffms2-dev)")
     endif()
+    _vantrice_summary_part(vantrice_analyse "vantrice analyse, which decodes video files itself"
+      "no libavformat, libavcodec, libswscale (pkg-config; scripts/setup.sh --analyse installs them)")
     _vantrice_summary_part(vantrice "libvantrice.so, the plugin of interface 1 (for vantrice-run)" "")
     if(TARGET vantrice_avisynthplus)
       get_directory_property(version DIRECTORY adapters/avisynthplus DEFINITION AVISYNTH_VERSION)

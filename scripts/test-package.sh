@@ -72,6 +72,7 @@ cmake -S . -B "$plain" "${no_test_packages[@]}" -DCMAKE_PREFIX_PATH="$vapoursynt
   -DVANTRICE_AVISYNTHPLUS_PREFIX="$avisynthplus_prefix" >"$plain.out" 2>&1 || rc=$?
 summary="vantrice $version, Release build for Linux x86_64:
   built:     the programs vantrice, vantrice-report and vantrice-run, with VideoSource (FFMS2)
+  built:     vantrice analyse, which decodes video files itself
   built:     libvantrice.so, the plugin of interface 1 (for vantrice-run)
   built:     the AviSynth+ plugin, against AviSynth+ 3.7.5's headers
   built:     the VapourSynth plugin, against VapourSynth 65's headers
@@ -104,6 +105,7 @@ configures=(
   "tests asked for by the option's former name|-|-DVANTRICE_TESTS=ON|1|The tests need GoogleTest (Debian: libgtest-dev); configure with -DBUILD_TESTING=OFF to build the plugins and programs alone"
   "benchmarks asked for, no Google Benchmark|-|-DVANTRICE_BENCH=ON|1|The benchmarks need Google Benchmark (Debian: libbenchmark-dev); configure with -DVANTRICE_BENCH=OFF to build without them"
   "no hosts' headers, no FFMS2|$work/empty|-DBUILD_TESTING=OFF|0|  NOT built: VideoSource, the programs' reader of any video file: no FFMS2 (pkg-config ffms2; Debian: libffms2-dev)
+  NOT built: vantrice analyse, which decodes video files itself: no libavformat, libavcodec, libswscale (pkg-config; scripts/setup.sh --analyse installs them)
   NOT built: the AviSynth+ plugin: no AviSynth+ headers (pkg-config avisynth); set VANTRICE_AVISYNTHPLUS_PREFIX to an AviSynth+ install
   NOT built: the VapourSynth plugin: no VapourSynth headers (pkg-config vapoursynth); add its install to CMAKE_PREFIX_PATH"
 )
