@@ -176,6 +176,14 @@ else
   fail "paths of this machine in: ${leaks//$'\n'/ } ${runpaths//$'\n'/ }"
 fi
 
+# The libraries README's Install names, and no others.
+allowed=" libc.so.6 libm.so.6 ld-linux-x86-64.so.2 libstdc++.so.6 libgcc_s.so.1 libz.so.1 libavformat.so.59"
+allowed+=" libavcodec.so.59 libswscale.so.6 libavutil.so.57 "
+needed=$(for f in "$linux"/bin/* "$linux"/lib/*/*.so; do readelf -d "$f" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'; done | sort -u)
+others=$(for lib in $needed; do [[ $allowed == *" $lib "* ]] || echo "$lib"; done)
+[[ -z $others ]] && pass "the tarball's programs and plugins need only $(paste -sd' ' <<<"$needed")" \
+  || fail "the tarball's files need libraries README's Install does not name: $(paste -sd' ' <<<"$others")"
+
 echo "== one version: VERSION, the names, --version, the version resources"
 problems=()
 for program in vantrice vantrice-report vantrice-run; do
