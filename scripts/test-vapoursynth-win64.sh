@@ -8,9 +8,10 @@
 #  - its PE file: a 64-bit DLL whose one export is the entry point and that
 #    imports only what every Windows has (KERNEL32.dll, msvcrt.dll);
 #  - every frame's VantriceCombScores property and the log, byte for byte
-#    as on Linux, on the test clips in each format the Linux tests use, with
-#    many requests in flight (the log: the same lines) and with one (the
-#    same bytes); the log as vantrice-run's with the interface-1 plugin;
+#    as on Linux, on the test clips in each format the Linux tests use,
+#    with many requests in flight (the log: the same lines) and with one
+#    (the same bytes); the property as the log's scores; the log as
+#    vantrice-run's with the interface-1 plugin;
 #  - frames passed through with their planes shared and properties kept;
 #  - every refusal and an error of the input, with their text;
 #  - a log appended from many threads at once, every line whole;
@@ -102,29 +103,30 @@ clips=$work/clips
 tests/run/make_clips.sh "$clips" >/dev/null
 ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
 # The clips as 4:2:0, which both hosts read as they are; a long clip for
-# many frames in flight; many tiny frames for many log lines at once.
+# many frames in flight.
 for clip in telecined_720 tff_720 bff_720 progressive_720 telecined_358 tff_358 bff_358 progressive_358 two_frames; do
   ff -i "$clips/$clip.y4m" -pix_fmt yuv420p "$clips/${clip}_420.y4m"
 done
 ff -f lavfi -i "testsrc2=size=720x480:rate=24000/1001" -vf "telecine=first_field=top:pattern=23" -frames:v 120 \
    -pix_fmt yuv422p "$clips/telecined_long.y4m"
-ff -f lavfi -i "color=gray:size=16x16:rate=25" -frames:v 3000 -pix_fmt gray "$clips/tiny.y4m"
 win_clips=$(winpath "$clips")
 
 # Runs the host in folder DIR on Linux (linux) or under Wine (windows):
 # the plugin loaded (or autoloaded: PLUGIN -), CLIP.y4m of the clips, then
 # the host's options. Its standard output in DIR.out, its errors in DIR.err.
 host() {  # linux|windows, dir, plugin (default|-), clip, preparation, options...
-  local platform=$1 dir=$2 plugin=$3 clip=$4
+  local platform=$1 dir=$2 plugin=$3 clip=$4 source
   shift 4
   mkdir -p "$dir"
   if [[ $platform == linux ]]; then
     [[ $plugin == - ]] || plugin=$linux_plugin
-    (cd "$dir" && timeout 120 "$linux_host" "$linux_core" "$plugin" "$clips/$clip.y4m" "$@" \
+    [[ $clip == BlankClip:* ]] && source=$clip || source=$clips/$clip.y4m
+    (cd "$dir" && timeout 120 "$linux_host" "$linux_core" "$plugin" "$source" "$@" \
        </dev/null >"$dir.out" 2>"$dir.err")
   else
     [[ $plugin == - ]] || plugin=$win_plugin
-    (cd "$dir" && timeout -k 10 120 wine "$win_host" "$win_core" "$plugin" "$win_clips\\$clip.y4m" "$@" \
+    [[ $clip == BlankClip:* ]] && source=$clip || source=$win_clips\\$clip.y4m
+    (cd "$dir" && timeout -k 10 120 wine "$win_host" "$win_core" "$plugin" "$source" "$@" \
        </dev/null >"$dir.raw" 2>"$dir.err")
     local rc=$?
     tr -d '\r' <"$dir.raw" >"$dir.out"
@@ -181,6 +183,11 @@ for entry in "${cases[@]}"; do
   [[ $name == "telecined_358 YUV422P8" ]] && autoload_reference=$d/linux-1/scores.txt
   frames=$(wc -l <"$d/windows-1/scores.txt" 2>/dev/null || echo 0)
   [[ $frames -gt 0 && $(wc -l <"$d/windows-1/log.txt") == "$frames" ]] || problems+=("$frames frames, log of another length")
+  # All ten in the log: each line as the frame's property.
+  if [[ $arguments != *selector* ]] && ! cmp -s <(tr -d '\r' <"$d/windows-1/log.txt" | awk '{$1 = $1; print}') \
+       "$d/windows-1/scores.txt"; then
+    problems+=("the property is not the log's scores")
+  fi
   if [[ $reference != - ]]; then
     reference_log "$d/reference" "$clip" "$reference" || problems+=("vantrice-run: $(head -c 300 "$d/reference.out")")
     cmp -s "$d/reference/log.txt" "$d/windows-1/log.txt" || problems+=("the log is not vantrice-run's")
@@ -212,13 +219,18 @@ for clip in telecined_720 tff_358 two_frames; do
 done
 
 echo "== the log, appended from many threads at once"
+# Blank frames, made at once on any thread: the work is the filter's, and
+# lines finish together. An append that is not one step (msvcrt seeks to
+# the end, then writes) loses lines here unless the filter serialises them.
+stress_frames=20000
+for ((f = 0; f < stress_frames - 1; ++f)); do printf '%6u %8u\r\n' "$f" 0; done | sort >"$work/stress_expected.txt"
 d=$work/stress
-for ((f = 0; f < 2999; ++f)); do printf '%6u %8u\r\n' "$f" 0; done >"$work/stress_expected.txt"
-if host windows "$d" default tiny none --requests 64 log=log.txt selector=0 \
-   && sorted_same "$d/log.txt" "$work/stress_expected.txt"; then
-  pass "64 requests in flight over 3000 frames: 2999 whole lines, none lost"
+if host windows "$d" default BlankClip:$stress_frames none --requests 64 log=log.txt selector=0 \
+   && cmp -s <(sort "$d/log.txt") "$work/stress_expected.txt"; then
+  pass "64 requests in flight over $stress_frames frames: $((stress_frames - 1)) whole lines, none lost"
 else
-  fail "64 requests in flight over 3000 frames: $(head -c 300 "$d.out") $(wc -l <"$d/log.txt" 2>/dev/null) lines of 2999"
+  fail "64 requests in flight over $stress_frames frames: $(head -c 300 "$d.out")" \
+       "$(wc -l <"$d/log.txt" 2>/dev/null) lines of $((stress_frames - 1))"
 fi
 
 echo "== the refusals and an input's error, with their text"

@@ -9,7 +9,8 @@
 // CORE          libvapoursynth.so or libvapoursynth.dll
 // PLUGIN        loaded with std.LoadPlugin; "-" loads none, for the core's
 //               autoloading to find it
-// CLIP.y4m      the source (y4m_source.h)
+// CLIP.y4m      the source (y4m_source.h), or BlankClip:N for N frames of
+//               std.BlankClip, 16x16 GRAY8
 // PREPARATION   what the source is turned into before the filter: a name of
 //               kPreparations below
 // KEY=VALUE     an argument of CombScores after the clip: a whole number is
@@ -31,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -45,6 +47,8 @@
 namespace {
 
 constexpr const char* kProperty = "VantriceCombScores";
+// A source clip named so instead of a file: std.BlankClip of this length, 16x16 GRAY8.
+constexpr const char* kBlankClip = "BlankClip:";
 
 struct HostError : std::runtime_error {
     using std::runtime_error::runtime_error;
@@ -373,8 +377,19 @@ int Run(const Host& host, const Options& o) {
     if (o.plugin != "-") LoadPlugin(host, o.plugin);
     PrintPlugin(host);
     std::string error;
-    VSNode* source = OpenY4mSource(o.clip, host.core, api, &error);
-    if (!source) throw HostError(error);
+    VSNode* source = nullptr;
+    if (o.clip.rfind(kBlankClip, 0) == 0) {
+        // Frames made at once, on any thread: every request's work is the filter's.
+        const int length = std::atoi(o.clip.c_str() + std::strlen(kBlankClip));
+        source = host.Invoke("std", "BlankClip", [&](VSMap* args) {
+            for (const char* key : {"width", "height"}) api->mapSetInt(args, key, 16, maReplace);
+            api->mapSetInt(args, "format", pfGray8, maReplace);
+            api->mapSetInt(args, "length", length, maReplace);
+            api->mapSetInt(args, "keep", 1, maReplace);
+        });
+    } else if (!(source = OpenY4mSource(o.clip, host.core, api, &error))) {
+        throw HostError(error);
+    }
     VSNode* input = kPreparations.at(o.preparation)(host, source);
     VSNode* output = nullptr;
     try {
@@ -426,7 +441,7 @@ int main(int argc, char** argv) {
     Options options;
     if (!ParseOptions(argc, argv, &options)) {
         std::fprintf(stderr,
-                     "usage: vapoursynth_c_host CORE PLUGIN|- CLIP.y4m PREPARATION [--requests N] [--scores FILE] "
+                     "usage: vapoursynth_c_host CORE PLUGIN|- CLIP.y4m|BlankClip:N PREPARATION [--requests N] [--scores FILE] "
                      "[--pass-through] [KEY=VALUE...]\npreparations:");
         for (const auto& [name, prepare] : kPreparations) std::fprintf(stderr, " %s", name.c_str());
         std::fprintf(stderr, "\n");
