@@ -229,7 +229,7 @@ if host windows "$d" default BlankClip:$stress_frames none --requests 64 log=log
    && cmp -s <(sort "$d/log.txt") "$work/stress_expected.txt"; then
   pass "64 requests in flight over $stress_frames frames: $((stress_frames - 1)) whole lines, none lost"
 else
-  fail "64 requests in flight over $stress_frames frames: $(head -c 300 "$d.out")" \
+  fail "64 requests in flight over $stress_frames frames: $(tail -1 "$d.out" | head -c 300)" \
        "$(wc -l <"$d/log.txt" 2>/dev/null) lines of $((stress_frames - 1))"
 fi
 
