@@ -21,7 +21,13 @@ packages=(
   # the VapourSynth plugin for 64-bit Windows, and the core it is tested in
   g++-mingw-w64-x86-64-posix
   g++-aarch64-linux-gnu qemu-user googletest
+  # the HTML report: its frame data compressed (zlib, also for the Windows
+  # build), and its tests in a real browser (tests/report/html)
+  zlib1g-dev libz-mingw-w64-dev chromium
 )
+# Node.js and npm for the browser tests' driver, where the machine has none
+# of its own (Debian's npm brings Node.js).
+command -v npm >/dev/null || packages+=(npm)
 
 # wine32 is an i386 package: the architecture must be known before the
 # package lists are read.
@@ -37,4 +43,13 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq "${missing[@]}"
+fi
+
+# The browser tests' driver, playwright-core at the version its lock file
+# pins (it downloads no browser: the tests use Debian's chromium).
+html_tests="$(cd "$(dirname "$0")/.." && pwd)/tests/report/html"
+pinned=$(node -p "require('$html_tests/package.json').dependencies['playwright-core']")
+installed=$(node -p "try { require('$html_tests/node_modules/playwright-core/package.json').version } catch { '' }")
+if [ "$pinned" != "$installed" ]; then
+  npm ci --prefix "$html_tests" --no-audit --no-fund --loglevel=error >/dev/null
 fi
