@@ -141,6 +141,14 @@ Y4MSource(\"$clips/$2.y4m\")
 vantrice(param1=\"log.txt\", $3)" </dev/null >"$1.out" 2>&1)
 }
 sorted_same() { cmp -s <(sort "$1") <(sort "$2"); }
+# One check of a case from the problems found: none passes it.
+verdict() {  # name, what passed
+  if [[ ${#problems[@]} -eq 0 ]]; then
+    pass "$1: $2"
+  else
+    fail "$1: $(printf '%s; ' "${problems[@]}")"
+  fi
+}
 
 echo "== every frame's property and the log, as on Linux"
 # name | clip | preparation | CombScores' arguments (besides the log) | the same for vantrice-run ("-": not compared)
@@ -192,11 +200,7 @@ for entry in "${cases[@]}"; do
     reference_log "$d/reference" "$clip" "$reference" || problems+=("vantrice-run: $(head -c 300 "$d/reference.out")")
     cmp -s "$d/reference/log.txt" "$d/windows-1/log.txt" || problems+=("the log is not vantrice-run's")
   fi
-  if [[ ${#problems[@]} -eq 0 ]]; then
-    pass "$name: $frames frames' property and log as on Linux$([[ $reference != - ]] && echo " and as vantrice-run's"), 1 and 8 in flight"
-  else
-    fail "$name: $(printf '%s; ' "${problems[@]}")"
-  fi
+  verdict "$name" "$frames frames' property and log as on Linux$([[ $reference != - ]] && echo " and as vantrice-run's"), 1 and 8 in flight"
 done
 
 echo "== frames passed through"
@@ -210,11 +214,7 @@ for clip in telecined_720 tff_358 two_frames; do
     host windows "$d/windows" default "$source" "$prep" --requests 8 --pass-through \
       || problems+=("Windows: $(tail -1 "$d/windows.out" | head -c 300)")
     cmp -s "$d/linux.out" "$d/windows.out" || problems+=("the output differs from Linux's")
-    if [[ ${#problems[@]} -eq 0 ]]; then
-      pass "$clip $name: $(tail -1 "$d/windows.out" | cut -d: -f2-)"
-    else
-      fail "$clip $name: $(printf '%s; ' "${problems[@]}")"
-    fi
+    verdict "$clip $name" "$(tail -1 "$d/windows.out" | cut -d: -f2-)"
   done
 done
 
@@ -283,11 +283,7 @@ for entry in "${refusals[@]}"; do
     cmp -s "$d/linux.out" "$d/windows.out" || problems+=("the output differs from Linux's")
   fi
   [[ -z $(find "$d/windows" -type f) ]] || problems+=("files written: $(cd "$d/windows" && find . -type f)")
-  if [[ ${#problems[@]} -eq 0 ]]; then
-    pass "$name: \"${win_expected:0:90}...\"$([[ $on_linux == "$expected" ]] && echo ", as on Linux")"
-  else
-    fail "$name: $(printf '%s; ' "${problems[@]}")"
-  fi
+  verdict "$name" "\"${win_expected:0:90}...\"$([[ $on_linux == "$expected" ]] && echo ", as on Linux")"
 done
 
 echo "== where the core finds the plugin"
