@@ -158,6 +158,11 @@ bool ParseReportOption(const std::vector<std::string>& args, size_t& i, ReportOu
   return false;
 }
 
+bool WriteReportFile(const std::string& path, const std::string& data, const std::string& program) {
+  program_name = program;
+  return WriteOut(path, data);
+}
+
 int WriteReports(const std::string& name, const std::vector<FrameScores>& frames, const ReportOutputs& o,
                  const std::string& program) {
   program_name = program;

@@ -34,6 +34,10 @@ bool ParseReportOption(const std::vector<std::string>& args, size_t& i, ReportOu
 // The lines of the usage that ParseReportOption's options take.
 const char* ReportOptionsUsage();
 
+// Writes `data` to the file `path`, or to standard output for "-": true, or
+// false with a message beginning with `program`.
+bool WriteReportFile(const std::string& path, const std::string& data, const std::string& program);
+
 // Writes the report of the clip whose scores are `frames` (`name` is the
 // log's name, for the JSON and messages): the plot and the JSON where asked,
 // then the text on standard output. Returns the exit code: 0, or 1 with a
