@@ -22,6 +22,9 @@ function(vantrice_build_summary)
 
   if(VANTRICE_REPORT_ONLY)
     _vantrice_summary_part(vantrice-report "vantrice-report.exe" "")
+  elseif(VANTRICE_VAPOURSYNTH_ONLY)
+    _vantrice_summary_part(vantrice_vapoursynth "vantrice_vapoursynth.dll, for 64-bit VapourSynth"
+      "no VapourSynth headers (pkg-config vapoursynth); add its install to CMAKE_PREFIX_PATH")
   elseif(VANTRICE_MSVC_ABI AND CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
     _vantrice_summary_part(vantrice_avisynthplus "vantrice64.dll, for AviSynth+ x64" "${no_avisynthplus}")
   elseif(VANTRICE_MSVC_ABI)

@@ -2,7 +2,8 @@
 # Makes the release packages, in dist/ (or the folder given):
 #
 #   vantrice-VERSION-windows.zip          x86/vantrice.dll, x86/vantrice25.dll, x64/vantrice64.dll,
-#                                         vantrice-report.exe, README.txt (for Windows users)
+#                                         x64/vantrice_vapoursynth.dll, vantrice-report.exe,
+#                                         README.txt (for Windows users)
 #   vantrice-VERSION-linux-x86_64.tar.gz  what `cmake --install` puts in a prefix: bin/ (vantrice,
 #                                         vantrice-report, vantrice-run), lib/avisynth/,
 #                                         lib/vapoursynth/, lib/vantrice/, share/doc/vantrice/
@@ -17,7 +18,8 @@
 # VANTRICE_AVISYNTHPLUS_PREFIX, else an install pkg-config knows, else
 # AviSynth+ built from the host material (tests/hosts/avisynthplus.sh);
 # VapourSynth's from an install pkg-config knows, else built from the host
-# material (tests/hosts/vapoursynth.sh). A package that would lack one of
+# material (tests/hosts/vapoursynth.sh; scripts/build-vapoursynth-win64.sh
+# looks for them the same way). A package that would lack one of
 # its files is not made. The archives are reproducible: files in name order,
 # owned by root, dated by the last commit.
 #
@@ -78,9 +80,8 @@ windows=$stage/windows
 stage_file "$windows" "$win32_build/bin/vantrice.dll" x86/vantrice.dll
 stage_file "$windows" "$win32_build/bin/vantrice25.dll" x86/vantrice25.dll
 stage_file "$windows" "$win64_build/bin/vantrice64.dll" x64/vantrice64.dll
+stage_file "$windows" "$win64_build/bin/vantrice_vapoursynth.dll" x64/vantrice_vapoursynth.dll
 stage_file "$windows" "$win32_build/bin/vantrice-report.exe" vantrice-report.exe
-# The VapourSynth plugin for 64-bit Windows goes into x64/ here, once it is
-# built and tested in a real VapourSynth core for Windows.
 sed -e "s/@VERSION@/$version/g" -e 's/$/\r/' packaging/windows/README.txt >"$windows/README.txt"
 
 # --- Linux ---

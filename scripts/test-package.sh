@@ -16,7 +16,9 @@
 #    2.60 and 2.5.8 (PluginDir2_5) and AviSynth+ r2772 (PluginDir+) with
 #    x86/vantrice25.dll, AviSynth+ 3.4 x64 (PluginDir+ of the 64-bit
 #    registry) with x64/vantrice64.dll; each log byte-identical to the
-#    independent model's, and without the registry entry no vantrice;
+#    independent model's, and without the registry entry no vantrice; and
+#    VapourSynth R65 for Windows with x64/vantrice_vapoursynth.dll from the
+#    user's plugin folder (%APPDATA%\VapourSynth\plugins64);
 #  - the tarball unpacked into a prefix of its own: bin/vantrice-run with
 #    lib/vantrice/libvantrice.so, AviSynth+ 3.7.5 autoloading lib/avisynth
 #    (the prefix's lib on LD_LIBRARY_PATH, and unpacked into ~/.local) and
@@ -154,7 +156,8 @@ mkdir -p "$win" "$linux"
 unzip -q "$dist/$zip_name" -d "$win"
 tar -xzf "$dist/$tar_name" -C "$linux"
 listing() { (cd "$1" && find . -type f -printf '%P\n' | LC_ALL=C sort | paste -sd' '); }
-expected_zip="README.txt vantrice-report.exe x64/vantrice64.dll x86/vantrice.dll x86/vantrice25.dll"
+expected_zip="README.txt vantrice-report.exe x64/vantrice64.dll x64/vantrice_vapoursynth.dll x86/vantrice.dll"
+expected_zip+=" x86/vantrice25.dll"
 expected_tar="bin/vantrice bin/vantrice-report bin/vantrice-run lib/avisynth/libvantrice_avsplus.so"
 expected_tar+=" lib/vantrice/libvantrice.so lib/vapoursynth/libvantrice_vapoursynth.so share/doc/vantrice/README.md"
 [[ $(listing "$win") == "$expected_zip" ]] && pass "the zip holds $expected_zip" \
@@ -194,7 +197,7 @@ said=$(timeout 60 wine "$win/vantrice-report.exe" --version 2>/dev/null | tr -d 
 [[ $said == "vantrice-report $version" ]] || problems+=("vantrice-report.exe --version: \"$said\"")
 [[ ${#problems[@]} == 0 ]] && pass "every program of both packages prints \"NAME $version\"" \
   || fail "$(printf '%s; ' "${problems[@]}")"
-for file in x86/vantrice.dll x86/vantrice25.dll x64/vantrice64.dll vantrice-report.exe; do
+for file in x86/vantrice.dll x86/vantrice25.dll x64/vantrice64.dll x64/vantrice_vapoursynth.dll vantrice-report.exe; do
   name=$(basename "$file")
   info=$(python3 tests/package/pe_version_info.py "$win/$file" 2>&1) || true
   type=DLL
@@ -289,6 +292,32 @@ run_avisynthplus64() {
     "$(winpath "$hosts/avisynthplus-3.4-win64/AviSynth.dll")" -e "$1" </dev/null
 }
 autoload_check "AviSynth+ 3.4 x64, x64/vantrice64.dll" 64 PluginDir+ "$programs/AviSynth+/plugins64+" run_avisynthplus64
+
+# VapourSynth R65 for Windows (tests/hosts/vapoursynth_win64.sh) through
+# the C-API test host (tests/hosts/vapoursynth_c_host): the user's plugin
+# folder, %APPDATA%\VapourSynth\plugins64.
+vs_core=$(winpath "$(tests/hosts/vapoursynth_win64.sh)/bin/libvapoursynth.dll")
+appdata=$(timeout 60 wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')
+vs_user_plugins=$(timeout 60 winepath -u "$appdata" 2>/dev/null)/VapourSynth/plugins64
+run_vapoursynth64() {  # dir
+  mkdir -p "$1"
+  (cd "$1" && timeout -k 10 120 wine "$avisynthplus64_bin/vapoursynth_c_host.exe" "$vs_core" - \
+     "$(winpath "$clip/telecined.y4m")" none log=log.txt </dev/null >"$1.out" 2>&1)
+}
+d=$work/autoload/vapoursynth64
+mkdir -p "$vs_user_plugins"
+cp "$win/x64/vantrice_vapoursynth.dll" "$vs_user_plugins/"
+rc=0
+run_vapoursynth64 "$d/with" || rc=$?
+rm -f "$vs_user_plugins/vantrice_vapoursynth.dll"
+[[ $rc == 0 ]] && same_lines "$d/with/log.txt" \
+  && pass "VapourSynth R65 x64, x64/vantrice_vapoursynth.dll: autoloaded from %APPDATA%\\VapourSynth\\plugins64, the log's lines as the model's" \
+  || fail "VapourSynth R65 x64 with the plugin in %APPDATA%\\VapourSynth\\plugins64 (exit $rc): $(tr -d '\r' <"$d/with.out" | tail -2 | head -c 300)"
+rc=0
+run_vapoursynth64 "$d/without" || rc=$?
+[[ $rc != 0 && ! -e $d/without/log.txt ]] \
+  && pass "VapourSynth R65 x64 with no plugin there: no vantrice ($(tr -d '\r' <"$d/without.out" | grep -m1 -i vantrice | head -c 120))" \
+  || fail "VapourSynth R65 x64 found vantrice with no plugin in its folder (exit $rc)"
 
 echo "== the tarball unpacked into a prefix"
 d=$work/prefix_run
