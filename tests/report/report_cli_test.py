@@ -22,7 +22,7 @@ failures = []
 
 
 def check(name, ok, detail=""):
-    print(("ok   " if ok else "FAIL ") + name + ("" if ok else ": " + detail))
+    print(("ok   " if ok else "FAIL ") + name + ("" if ok else ": " + str(detail)[:3000]))
     if not ok:
         failures.append(name)
 
@@ -303,6 +303,14 @@ times = [t.text for t in by_id(root, "time-axis").iter(SVG + "text")] if by_id(r
 check("200,000 frames: a time axis", times[:3] == ["00:00:00", "00:30:00", "01:00:00"], times)
 check("200,000 frames: the frame numbers still under the plot",
       [t.text for t in by_id(root, "frame-axis").iter(SVG + "text")][:2] == ["0", "20000"])
+
+# Frames missing: the series stop at the gap, and the strip shows it.
+root, size, text = svg_of(gap, "gap.svg")
+check("frames missing: each series in two runs, one each side of the gap",
+      [len(runs(by_id(root, i))) for i in ("in-frame", "cross-frame")] == [2, 2] and
+      all(p[0] < q[0] for p, q in zip(*[runs(by_id(root, "in-frame"))[k] for k in (0, 1)])))
+check("frames missing: in the strip and the legend", "not in the log" in legend_texts(root) and
+      "url(#hatch)" in ET.tostring(by_id(root, "content")).decode())
 
 # Worst cases for size: random scores, and kinds changing every few dozen
 # frames, over 100,000 frames.

@@ -116,6 +116,7 @@ const std::vector<std::string> kTexts = {
     "dir\\sub\\",
     "dir\\ sub\\\\%x",
     "say \"hi\" & bye.mkv",
+    "a\"b&c|d",
     "\"\\\"",
     "trailing \\\"",
     "tab\there",

@@ -2,12 +2,12 @@
 
 namespace {
 
-// Whether the pattern of `s` can have frame `frame` combed.
+// Whether the pattern of `s` can have frame `frame` combed (shifted 2:2:
+// every frame, its cycle being one frame).
 bool InPattern(const Segment& s, uint32_t frame) {
   switch (s.kind) {
     case ContentKind::kInterlaced: return true;
-    case ContentKind::kTelecined:
-      return s.cadence == Cadence::kShifted22 || CadenceCombs(s.cadence, s.phase, frame);
+    case ContentKind::kTelecined: return CadenceCombs(s.cadence, s.phase, frame);
     default: return false;
   }
 }
