@@ -5,7 +5,10 @@ options that shape the text, and the SVG plot parsed as XML with the
 expected series, for a short pulldown log and logs of 100,000 and 200,000
 frames.
 
-usage: report_cli_test.py VANTRICE_REPORT WORK_DIR
+usage: report_cli_test.py VANTRICE_REPORT WORK_DIR [VANTRICE]
+
+With VANTRICE (the one program), the log checks run through `vantrice
+report` too.
 """
 import json
 import os
@@ -16,6 +19,7 @@ import sys
 import xml.etree.ElementTree as ET
 
 REPORT, WORK = sys.argv[1:3]
+FRONT_DOOR = sys.argv[3:4]
 os.makedirs(WORK, exist_ok=True)
 SVG = "{http://www.w3.org/2000/svg}"
 failures = []
@@ -127,27 +131,30 @@ def ranges_of(text):
 lines = pulldown_log(300).splitlines(keepends=True)
 again = [line(i, [v + 1 for v in map(int, l.split()[1:])]) if i % 5 == 2 else l for i, l in enumerate(lines)]
 twice = write("twice.log", b"".join(lines + again))
-r = run(twice)
-check("a log appended to twice: exit 1, says it holds two measurements and that it must go",
-      r.returncode == 1 and f"{twice}: the log holds two measurements" in r.stderr and
-      "remove the log before measuring again" in r.stderr and not r.stdout, r.stderr)
-once = run(write("once.log", b"".join(lines)))
-r = run(write("twice-alike.log", b"".join(lines + lines)))
-check("a log written twice alike: the report of once", r.returncode == 0 and r.stdout == once.stdout and
-      not r.stderr, r.stderr + r.stdout[:300])
-
-# Frames 99-199 missing: a warning saying which, and a report whose ranges
-# stop at the gap.
 gap_lines = lines[:99] + lines[200:]
 gap = write("gap.log", b"".join(gap_lines))
-r = run(gap, "--fps", "25")
-check("frames missing: exit 0, a warning naming them and what to do",
-      r.returncode == 0 and f"warning: {gap}: 101 frames are not in the log (99-199)" in r.stderr and
-      "measure the clip again into a new log" in r.stderr, r.stderr)
-spans = ranges_of(r.stdout)
-check("frames missing: listed in their place, no range across them",
-      (99, 199) in spans and all(not (a <= 99 <= b) for a, b in spans if (a, b) != (99, 199)) and
-      "  frames 99-199, 00:00:03.960-00:00:08.000: not in the log\n" in r.stdout, r.stdout)
+for program, name in [([REPORT], "vantrice-report")] + [([FRONT_DOOR[0], "report"], "vantrice report")] * len(FRONT_DOOR):
+    def through(*args):
+        return subprocess.run([*program, *args], capture_output=True, text=True)
+
+    r = through(twice)
+    check(f"{name}: a log appended to twice: exit 1, says it holds two measurements and that it must go",
+          r.returncode == 1 and r.stderr.startswith(f"{name}: {twice}: the log holds two measurements") and
+          "remove the log before measuring again" in r.stderr and not r.stdout, r.stderr)
+    once = through(write("once.log", b"".join(lines)))
+    r = through(write("twice-alike.log", b"".join(lines + lines)))
+    check(f"{name}: a log written twice alike: the report of once", r.returncode == 0 and r.stdout == once.stdout and
+          not r.stderr, r.stderr + r.stdout[:300])
+    # Frames 99-199 missing: a warning saying which, and a report whose
+    # ranges stop at the gap.
+    r = through(gap, "--fps", "25")
+    check(f"{name}: frames missing: exit 0, a warning naming them and what to do",
+          r.returncode == 0 and f"{name}: warning: {gap}: 101 frames are not in the log (99-199)" in r.stderr and
+          "measure the clip again into a new log" in r.stderr, r.stderr)
+    spans = ranges_of(r.stdout)
+    check(f"{name}: frames missing: listed in their place, no range across them",
+          (99, 199) in spans and all(not (a <= 99 <= b) for a, b in spans if (a, b) != (99, 199)) and
+          "  frames 99-199, 00:00:03.960-00:00:08.000: not in the log\n" in r.stdout, r.stdout)
 report = json.loads(run(gap, "--json", "-").stdout)
 check("frames missing: in the JSON", report["missing_frames"] == [[99, 199]] and
       all(not (x["first"] <= 99 <= x["last"]) for x in report["ranges"]), report["missing_frames"])
