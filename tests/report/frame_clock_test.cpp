@@ -35,11 +35,11 @@ INSTANTIATE_TEST_SUITE_P(
                     RateCase{"23.98", true, 24000, 1001}, RateCase{"12.5", true, 25, 2},
                     RateCase{"29.9", true, 299, 10}, RateCase{"23.9", true, 239, 10},
                     RateCase{"0.5", true, 1, 2}, RateCase{"1000000000", true, 1000000000, 1},
-                    RateCase{"", false}, RateCase{"0", false}, RateCase{"0/1", false}, RateCase{"25/0", false},
-                    RateCase{"-25", false}, RateCase{"25fps", false}, RateCase{"25.", false}, RateCase{".5", false},
-                    RateCase{"1.2345678", false}, RateCase{"1000000001", false}, RateCase{"1/1000001", false},
-                    RateCase{"30000/1001/2", false}, RateCase{"99999999999999999999", false},
-                    RateCase{" 25", false}, RateCase{"ntsc", false}),
+                    RateCase{"", false, 0, 0}, RateCase{"0", false, 0, 0}, RateCase{"0/1", false, 0, 0}, RateCase{"25/0", false, 0, 0},
+                    RateCase{"-25", false, 0, 0}, RateCase{"25fps", false, 0, 0}, RateCase{"25.", false, 0, 0}, RateCase{".5", false, 0, 0},
+                    RateCase{"1.2345678", false, 0, 0}, RateCase{"1000000001", false, 0, 0}, RateCase{"1/1000001", false, 0, 0},
+                    RateCase{"30000/1001/2", false, 0, 0}, RateCase{"99999999999999999999", false, 0, 0},
+                    RateCase{" 25", false, 0, 0}, RateCase{"ntsc", false, 0, 0}),
     [](const testing::TestParamInfo<RateCase>& info) { return "case" + std::to_string(info.index); });
 
 TEST(FrameClock, MillisecondsFromTheRateRoundedToTheNearest) {
@@ -75,7 +75,9 @@ TEST(FrameClock, TheFrameThatStartsAtATime) {
     const auto f = ntsc.FrameAt(ms);
     ASSERT_TRUE(f) << ms;
     EXPECT_GE(*ntsc.StartMs(static_cast<uint32_t>(*f)), ms) << ms;
-    if (*f > 0) EXPECT_LT(*ntsc.StartMs(static_cast<uint32_t>(*f - 1)), ms) << ms;
+    if (*f > 0) {
+      EXPECT_LT(*ntsc.StartMs(static_cast<uint32_t>(*f - 1)), ms) << ms;
+    }
   }
   const FrameClock own{{}, {0.0, 0.5, 0.6, 2.0}};
   EXPECT_EQ(own.FrameAt(0), 0u);

@@ -120,7 +120,8 @@ TEST(ReportText, AnOutputOfVideoAloneGetsNoAudioAndSaysSo) {
 // known: from the rate, or from each frame's own time.
 struct Timed {
   const char* what;
-  FrameClock clock;
+  FrameRate rate;
+  std::vector<double> times;
   std::string heading, range, combed;
 };
 void PrintTo(const Timed& c, std::ostream* os) { *os << c.what; }
@@ -131,7 +132,8 @@ TEST_P(ReportTimes, RangesAndOffPatternFramesAsTimes) {
   auto log = ModelLog(TelecinedFrames(31, true));
   log[5].score = log[2].score;  // a clean position combed as a mixed one
   ReportOptions options = Posix();
-  options.clock = GetParam().clock;
+  options.clock.rate = GetParam().rate;
+  options.clock.times = GetParam().times;
   const std::string text = FormatReport(log, AnalyseScores(log), options);
   const std::string want = GetParam().heading + "  frames 0-29" + GetParam().range +
                            ": telecined (3:2 pulldown), top field first, phase 2 (combed frames n mod 5 = 2,3)\n"
@@ -145,15 +147,15 @@ std::vector<double> Seconds(std::initializer_list<double> t) { return t; }
 INSTANTIATE_TEST_SUITE_P(
     Clocks, ReportTimes,
     testing::Values(
-        Timed{"no clock", {}, "ranges (1):\n", "", ""},
-        Timed{"NTSC", {{30000, 1001}, {}}, "ranges (1), at 30000/1001 frames a second:\n",
+        Timed{"no clock", {}, {}, "ranges (1):\n", "", ""},
+        Timed{"NTSC", {30000, 1001}, {}, "ranges (1), at 30000/1001 frames a second:\n",
               ", 00:00:00.000-00:00:01.001", " (00:00:00.167)"},
-        Timed{"PAL", {{25, 1}, {}}, "ranges (1), at 25 frames a second:\n", ", 00:00:00.000-00:00:01.200",
+        Timed{"PAL", {25, 1}, {}, "ranges (1), at 25 frames a second:\n", ", 00:00:00.000-00:00:01.200",
               " (00:00:00.200)"},
         // A time for each frame from 0: the last one's end is the next frame's start.
-        Timed{"frame times",
-              {{}, Seconds({0, 0.1, 0.2, 0.3, 0.4, 1.5, 1.6, 1.7, 1.8, 1.9, 2, 2.1, 2.2, 2.3, 2.4, 2.5, 2.6, 2.7, 2.8,
-                            2.9, 3, 3.1, 3.2, 3.3, 3.4, 3.5, 3.6, 3.7, 3.8, 3.9, 3612.3456})},
+        Timed{"frame times", {},
+              Seconds({0, 0.1, 0.2, 0.3, 0.4, 1.5, 1.6, 1.7, 1.8, 1.9, 2, 2.1, 2.2, 2.3, 2.4, 2.5, 2.6, 2.7, 2.8,
+                       2.9, 3, 3.1, 3.2, 3.3, 3.4, 3.5, 3.6, 3.7, 3.8, 3.9, 3612.3456}),
               "ranges (1), timed by the clip's own frame times:\n", ", 00:00:00.000-01:00:12.346", " (00:00:01.500)"}),
     [](const testing::TestParamInfo<Timed>& info) { return "case" + std::to_string(info.index); });
 
