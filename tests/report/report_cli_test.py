@@ -301,8 +301,9 @@ count = len(ranges_of(text)) - 1
 check("200,000 frames: a mark where each range starts, the two 3:2 ranges kept apart",
       boundaries is not None and boundaries.get("d").count("M") == count and
       "M" + "520.5," in boundaries.get("d"), None if boundaries is None else boundaries.get("d"))
+# The scale's labels, left of the plot.
 ticks = [int(t.text) for t in by_id(root, "axes").iter(SVG + "text") if t.text and t.text.isdigit()
-         and t.get("text-anchor") == "end"]
+         and float(t.get("x")) < 80]
 clipped = by_id(root, "clipped")
 check("200,000 frames: the spikes clipped with a mark, the scale set by the rest",
       clipped is not None and clipped.get("d").count("M") == 2 and max(ticks) < 3000, (max(ticks), clipped))

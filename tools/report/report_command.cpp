@@ -21,12 +21,6 @@
 #include "tools/report/verdict.h"
 #include "vantrice_version.h"
 
-#ifdef _WIN32
-#define DEFAULT_SHELL "cmd"
-#else
-#define DEFAULT_SHELL "posix"
-#endif
-
 namespace {
 
 const char kOptions[] =
@@ -34,10 +28,10 @@ const char kOptions[] =
     "  --summary      one line per log: kind, order, phase, combed frames, fix\n"
     "  --version      print the version\n";
 
-const char kReportOptions[] =
+const std::string kReportOptions = std::string(
     "  --input FILE   the clip's file name, for the suggested ffmpeg command (else INPUT)\n"
     "  --output FILE  the fixed clip's file name for that command (else OUTPUT)\n"
-    "  --shell SHELL  quote that command for posix, cmd or powershell (default: " DEFAULT_SHELL ")\n"
+    "  --shell SHELL  quote that command for posix, cmd or powershell (default: ") + ShellName(DefaultShell()) + ")\n"
     "  --fps RATE     the clip's frame rate (30000/1001, 29.97, 25): ranges as times too\n"
     "  --frames       add the line per frame, and list every combed frame\n"
     "  --no-frames    leave out the frame records of --json (and the line per frame)\n"
@@ -122,7 +116,7 @@ int Summary(const Options& o) {
 
 }  // namespace
 
-const char* ReportOptionsUsage() { return kReportOptions; }
+const char* ReportOptionsUsage() { return kReportOptions.c_str(); }
 
 bool ParseReportOption(const std::vector<std::string>& args, size_t& i, ReportOutputs& o, std::string& problem) {
   const std::string& arg = args[i];

@@ -464,8 +464,10 @@ void DrawAxes(const Layout& l, std::string& svg) {
     for (const Tick& t : list) {
       svg += "<line x1=\"" + Num(t.x) + "\" x2=\"" + Num(t.x) + "\" y1=\"" + std::to_string(kBottom) + "\" y2=\"" +
              std::to_string(kBottom + 4) + "\"/>\n";
-      svg += "<text x=\"" + Num(t.x) + "\" y=\"" + std::to_string(label_y) +
-             "\" text-anchor=\"middle\" stroke=\"none\" fill=\"#333\">" + t.label + "</text>\n";
+      // A label at the right edge ends there, not past the picture.
+      const char* anchor = t.x > kRight - 30 ? "end" : "middle";
+      svg += "<text x=\"" + Num(t.x) + "\" y=\"" + std::to_string(label_y) + "\" text-anchor=\"" + anchor +
+             "\" stroke=\"none\" fill=\"#333\">" + t.label + "</text>\n";
     }
     svg += "</g>\n";
   };
