@@ -369,7 +369,7 @@ void LayTicks(const std::vector<FrameScores>& frames, const FrameClock& clock, L
 
 // The legend: the series, the marks, and one entry per style the strip
 // shows, in rows under the axis.
-void LayLegend(const Layout& l, int top, std::vector<LegendEntry>& legend, int& height) {
+void LayLegend(int top, Layout& l) {
   std::vector<LegendEntry> entries = {
       {LegendEntry::kLine, "#d62728", "in-frame weave Ct/Cb"},
       {LegendEntry::kLine, "#1f5fbf", "best cross-frame weave (min of Ct/Nb, Nt/Cb, Cb/Nt, Nb/Ct)"},
@@ -389,9 +389,9 @@ void LayLegend(const Layout& l, int top, std::vector<LegendEntry>& legend, int& 
     if (x > kLeft && x + width > kRight) x = kLeft, y += kLegendRow;
     e.x = x, e.y = y;
     x += width;
-    legend.push_back(e);
+    l.legend.push_back(e);
   }
-  height = y + 12;
+  l.height = y + 12;
 }
 
 Layout Lay(const std::vector<FrameScores>& frames, const ClipAnalysis& a, const FrameClock& clock) {
@@ -405,7 +405,7 @@ Layout Lay(const std::vector<FrameScores>& frames, const ClipAnalysis& a, const 
   LayStrip(a, MissingFrames(frames), l);
   LayTicks(frames, clock, l);
   const int axis_title = (l.time_ticks.empty() ? kFrameLabels : kTimeLabels) + 20;
-  LayLegend(l, axis_title + 24, l.legend, l.height);
+  LayLegend(axis_title + 24, l);
   return l;
 }
 
