@@ -64,7 +64,9 @@ TEST(FrameClock, OwnTimesFirstThenTheRateOrTheLastStep) {
   EXPECT_EQ(c.EndMs(3), 300);  // past the list: as long as the last frame
   EXPECT_EQ(c.StartMs(5), 400);
   c.rate = {25, 1};
-  EXPECT_EQ(c.EndMs(3), 160);  // past the list: the rate counts
+  EXPECT_EQ(c.EndMs(3), 300);  // still the last frame's length, not the rate's
+  c.times.resize(1);
+  EXPECT_EQ(c.EndMs(3), 160);  // too short a list for a length: the rate counts
   EXPECT_EQ(FrameClock({{}, {1.5}}).StartMs(0), 1500);
   EXPECT_FALSE(FrameClock({{}, {1.5}}).EndMs(0));
 }
@@ -83,7 +85,9 @@ TEST(FrameClock, TheFrameThatStartsAtATime) {
   EXPECT_EQ(own.FrameAt(0), 0u);
   EXPECT_EQ(own.FrameAt(501), 2u);
   EXPECT_EQ(own.FrameAt(1000), 3u);
-  EXPECT_FALSE(own.FrameAt(2001));
+  EXPECT_EQ(own.FrameAt(2001), 4u);  // past the list, frames as long as the last
+  EXPECT_EQ(own.FrameAt(4800), 5u);
+  EXPECT_FALSE(FrameClock({{}, {1.0, 1.0}}).FrameAt(2000));
   EXPECT_FALSE(FrameClock{}.FrameAt(0));
 }
 

@@ -69,15 +69,17 @@ namespace {
 std::optional<int64_t> StartOf(const FrameClock& c, uint64_t frame) {
   const std::vector<double>& t = c.times;
   if (frame < t.size()) return std::llround(t[frame] * 1000);
+  // Past the list, frames as long as its last one: a variable rate's
+  // nominal rate need not fit its times.
+  if (t.size() >= 2) {
+    const double step = t.back() - t[t.size() - 2];
+    return std::llround((t.back() + step * static_cast<double>(frame - (t.size() - 1))) * 1000);
+  }
   if (c.rate.Known()) {
     // Rounded to the millisecond in integers, alike on every build; within
     // 64 bits for every frame number and rate ParseFrameRate takes.
     const uint64_t twice = 2 * frame * c.rate.den * 1000 + c.rate.num;
     return static_cast<int64_t>(twice / (2 * uint64_t{c.rate.num}));
-  }
-  if (t.size() >= 2) {  // past the list: frames as long as its last one
-    const double step = t.back() - t[t.size() - 2];
-    return std::llround((t.back() + step * static_cast<double>(frame - (t.size() - 1))) * 1000);
   }
   return std::nullopt;
 }
@@ -89,17 +91,24 @@ std::optional<int64_t> FrameClock::StartMs(uint32_t frame) const { return StartO
 std::optional<int64_t> FrameClock::EndMs(uint32_t frame) const { return StartOf(*this, uint64_t{frame} + 1); }
 
 std::optional<uint64_t> FrameClock::FrameAt(int64_t ms) const {
+  uint64_t frame = 0;
   if (!times.empty()) {
     const auto it = std::lower_bound(times.begin(), times.end(), ms,
                                      [](double t, int64_t at) { return std::llround(t * 1000) < at; });
     if (it != times.end()) return static_cast<uint64_t>(it - times.begin());
-    if (!rate.Known()) return std::nullopt;
+    frame = times.size();
   }
-  if (!rate.Known()) return std::nullopt;
-  if (ms <= 0) return times.size();
-  // Near the answer from the rate, then to the first frame at or past `ms`.
-  uint64_t frame = static_cast<uint64_t>(ms) * rate.num / (uint64_t{rate.den} * 1000);
-  frame = std::max<uint64_t>(frame, times.size());
+  // Near the answer, from the last frame's length past the list or from the
+  // rate, then to the first frame at or past `ms`.
+  if (times.size() >= 2) {
+    const double step = times.back() - times[times.size() - 2];
+    if (step <= 0) return std::nullopt;
+    frame = times.size() - 1 + static_cast<uint64_t>(std::ceil((static_cast<double>(ms) / 1000 - times.back()) / step));
+  } else if (rate.Known()) {
+    if (ms > 0) frame = std::max<uint64_t>(frame, static_cast<uint64_t>(ms) * rate.num / (uint64_t{rate.den} * 1000));
+  } else {
+    return std::nullopt;
+  }
   while (frame > times.size() && *StartOf(*this, frame - 1) >= ms) --frame;
   while (*StartOf(*this, frame) < ms) ++frame;
   return frame;

@@ -24,8 +24,9 @@ std::string FrameRateText(FrameRate rate);
 
 struct FrameClock {
   FrameRate rate;
-  // Each frame's start in seconds, from frame 0 (a clip of variable frame
-  // rate); where it has no entry for a frame, the rate counts.
+  // Each frame's start in seconds, from frame 0, not decreasing (a clip of
+  // variable frame rate). Past its end frames last as long as its last one;
+  // the rate counts where it has fewer than two.
   std::vector<double> times;
 
   bool Known() const { return rate.Known() || !times.empty(); }
