@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "tools/report/range_combing.h"
+#include "tools/report/range_pattern.h"
 
 namespace {
 
@@ -272,14 +273,9 @@ void LaySeries(const std::vector<FrameScores>& frames, Layout& l) {
 // range's pattern; per pixel column for long clips, its height the share of
 // the column's frames that comb (any frame out of the pattern: full height).
 void LayCombed(const ClipAnalysis& a, Layout& l) {
+  const std::vector<uint32_t> range = RangeOfEachFrame(a);
   std::vector<bool> off(a.frames.size(), false);
-  size_t i = 0;
-  for (const RangeCombing& r : CombingByRange(a)) {
-    for (const FrameSpan& s : r.off_pattern) {
-      while (i < a.frames.size() && a.frames[i].frame < s.first) ++i;
-      for (; i < a.frames.size() && a.frames[i].frame <= s.last; ++i) off[i] = true;
-    }
-  }
+  for (size_t i = 0; i < a.frames.size(); ++i) off[i] = CombsOffPattern(a.segments[range[i]], a.frames[i]);
   if (!l.per_column) {
     const double w = std::max(1.0, kPlotWidth / static_cast<double>(l.xs.span) - 1.0);
     for (size_t k = 0; k < a.frames.size(); ++k) {
