@@ -26,6 +26,8 @@ packages=(
   # the VapourSynth host, built from its source for the tests (tests/hosts/vapoursynth.sh)
   libzimg-dev cython3 autoconf automake libtool python3-dev
   wine64 ninja-build
+  # the VapourSynth plugin for 64-bit Windows, and the core it is tested in
+  g++-mingw-w64-x86-64-posix
   g++-aarch64-linux-gnu qemu-user googletest
   # peak memory in the whole-run benchmarks (bench/)
   time

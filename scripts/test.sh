@@ -38,3 +38,5 @@ scripts/test-win32.sh build
 scripts/test-aarch64.sh build
 # The AviSynth+ plugin in AviSynth+ 3.7.5 on Linux and 3.4 x64 under Wine (host material).
 scripts/test-avisynthplus.sh build
+# The VapourSynth plugin for 64-bit Windows in VapourSynth R65 built for Windows, under Wine (host material).
+scripts/test-vapoursynth-win64.sh build
