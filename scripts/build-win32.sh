@@ -20,7 +20,7 @@ cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Rele
 cmake --build "$dir" -j"${JOBS:-$(nproc)}"
 # vantrice-report.exe, by mingw-w64 (another compiler, so a build folder of
 # its own), into the same bin/.
-cmake -S . -B "$dir/report" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release \
+cmake -S . -B "$dir/report" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
   -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$(cd "$dir" && pwd)/bin" >/dev/null
 cmake --build "$dir/report" -j"${JOBS:-$(nproc)}"
 # vantrice64.dll for AviSynth+ x64.

@@ -215,9 +215,11 @@ int AnalyseCommand(const std::vector<std::string>& args, const std::string& prog
         if (!in.warning.empty()) std::fprintf(stderr, "%s: %s: warning: %s\n", name, in.display.c_str(), in.warning.c_str());
         ReportOutputs outputs = o.outputs;
         if (outputs.report.input.empty() && in.name != "-") outputs.report.input = in.name;
-        outputs.report.fps_numerator = in.fps_numerator;
-        outputs.report.fps_denominator = in.fps_numerator ? in.fps_denominator : 0;
-        outputs.report.frame_seconds = std::move(in.seconds);
+        if (in.fps_numerator && in.fps_denominator) outputs.report.clock.rate = {in.fps_numerator, in.fps_denominator};
+        // Each frame's own time where every frame has one (a variable rate
+        // shows only there); else the rate alone.
+        if (std::none_of(in.seconds.begin(), in.seconds.end(), [](double t) { return t < 0; }))
+            outputs.report.clock.times = std::move(in.seconds);
         // Several inputs: the JSON holds them all, written at the end.
         const bool text = !many || o.outputs.json != "-";
         if (many) outputs.json.clear();

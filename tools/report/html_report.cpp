@@ -53,8 +53,15 @@ std::string PicturesNote(const ClipPictures& p, const std::string& clip) {
 
 // The fix as a command line for each shell the report quotes for.
 std::string CommandsJson(const Fix& fix, const ReportOptions& options) {
-  const std::string posix = FfmpegCommand(fix, options.input, options.output);
-  return "{\"posix\": " + (posix.empty() ? std::string("null") : JsonString(posix)) + "}";
+  std::string out = "{";
+  for (Shell shell : {Shell::kPosix, Shell::kCmd, Shell::kPowerShell}) {
+    const std::string command = FfmpegCommand(fix, options.input, options.output, shell);
+    out += std::string(out.size() > 1 ? ", " : "") + "\"" + ShellName(shell) +
+           "\": " + (command.empty() || !ShellCanPass(options.input, shell) || !ShellCanPass(options.output, shell)
+                         ? std::string("null")
+                         : JsonString(command));
+  }
+  return out + "}";
 }
 
 }  // namespace
@@ -119,9 +126,10 @@ std::string HtmlReport(const std::string& log_name, const std::vector<FrameScore
   std::string page = "{\"version\": " + JsonString(VANTRICE_VERSION) +
                      ", \"clip\": " + (options.input.empty() ? std::string("null") : JsonString(options.input));
   if (rate.num > 0 && rate.den > 0) {
+    const bool clips = pictures && pictures->rate_num == static_cast<int>(rate.num) &&
+                       pictures->rate_den == static_cast<int>(rate.den);
     page += ", \"fps\": [" + std::to_string(rate.num) + ", " + std::to_string(rate.den) + "], \"fps_from\": " +
-            JsonString(pictures && pictures->rate_num == rate.num && pictures->rate_den == rate.den ? "the clip's"
-                                                                                                   : "as given");
+            JsonString(clips ? "the clip's" : "as given");
   } else {
     page += ", \"fps\": null";
   }
@@ -147,8 +155,13 @@ std::string HtmlReport(const std::string& log_name, const std::vector<FrameScore
 std::string HtmlReportOfClip(const std::string& log_name, const std::vector<FrameScores>& frames,
                              const ClipAnalysis& a, const ReportOptions& options, size_t picture_limit,
                              std::string& warning) {
-  if (options.input.empty() || picture_limit == 0) return HtmlReport(log_name, frames, a, options, nullptr, {});
+  if (options.input.empty() || picture_limit == 0) {
+    return HtmlReport(log_name, frames, a, options, nullptr, options.clock.rate);
+  }
   const ClipPictures pictures = MakeClipPictures(options.input, frames, a, SuggestFix(a), picture_limit);
   warning = pictures.problem;
-  return HtmlReport(log_name, frames, a, options, &pictures, {pictures.rate_num, pictures.rate_den});
+  const FrameRate clips = pictures.rate_num > 0 && pictures.rate_den > 0
+                              ? FrameRate{static_cast<uint32_t>(pictures.rate_num), static_cast<uint32_t>(pictures.rate_den)}
+                              : options.clock.rate;
+  return HtmlReport(log_name, frames, a, options, &pictures, clips);
 }

@@ -9,13 +9,10 @@
 #include <vector>
 
 #include "tools/report/clip_pictures.h"
+#include "tools/report/frame_clock.h"
 #include "tools/report/report_text.h"
 #include "tools/report/score_log.h"
 #include "tools/report/verdict.h"
-
-struct FrameRate {
-  int num = 0, den = 0;  // 0: unknown
-};
 
 // The page. `pictures` may be null (no clip); `rate` gives the time axis.
 std::string HtmlReport(const std::string& log_name, const std::vector<FrameScores>& frames,
@@ -23,8 +20,9 @@ std::string HtmlReport(const std::string& log_name, const std::vector<FrameScore
                        FrameRate rate);
 
 // The page as `vantrice report --html` writes it: with pictures made from
-// options.input where it names a clip and `picture_limit` is not 0. Why
-// there are no pictures, where asked for, goes to `warning`.
+// options.input where it names a clip and `picture_limit` is not 0, the
+// time axis at the clip's rate (else at options.clock's). Why there are no
+// pictures, where asked for, goes to `warning`.
 std::string HtmlReportOfClip(const std::string& log_name, const std::vector<FrameScores>& frames,
                              const ClipAnalysis& analysis, const ReportOptions& options, size_t picture_limit,
                              std::string& warning);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -17,6 +18,7 @@
 #include "tools/report/html_report.h"
 #include "tools/report/html_summary.h"
 #include "tools/report/json_report.h"
+#include "tools/report/log_analysis.h"
 #include "tools/report/report_text.h"
 #include "tools/report/score_log.h"
 #include "tools/report/summary_table.h"
@@ -31,10 +33,13 @@ const char kOptions[] =
     "  --summary      one line per log: kind, order, phase, combed frames, fix\n"
     "  --version      print the version\n";
 
-const char kReportOptions[] =
+const std::string kReportOptions = std::string(
     "  --input FILE   the clip's file name, for the suggested ffmpeg command (else INPUT)\n"
     "  --output FILE  the fixed clip's file name for that command (else OUTPUT)\n"
-    "  --no-frames    leave out the line per frame (and the frame records of --json)\n"
+    "  --shell SHELL  quote that command for posix, cmd or powershell (default: ") + ShellName(DefaultShell()) + ")\n"
+    "  --fps RATE     the clip's frame rate (30000/1001, 29.97, 25): ranges as times too\n"
+    "  --frames       add the line per frame, and list every combed frame\n"
+    "  --no-frames    leave out the frame records of --json (and the line per frame)\n"
     "  --json FILE    also write the report as JSON (-: standard output, instead of the text)\n"
     "  --svg FILE     also write a plot of the scores as SVG\n"
     "  --html FILE    also write the report as a page to open in a browser (with --summary: a\n"
@@ -74,6 +79,23 @@ bool WriteOut(const std::string& path, const std::string& data) {
   return false;
 }
 
+// Frames missing from a log are worth a word, not a refusal: the frames
+// logged are reported as they are.
+void WarnOfMissingFrames(const std::string& name, const std::vector<FrameScores>& frames) {
+  const std::vector<FrameSpan> missing = MissingFrames(frames);
+  if (missing.empty()) return;
+  uint64_t count = 0;
+  for (const FrameSpan& s : missing) count += uint64_t{s.last} - s.first + 1;
+  std::string spans;
+  for (size_t i = 0; i < missing.size() && i < 5; ++i) {
+    spans += (i ? ", " : "") + std::to_string(missing[i].first) + "-" + std::to_string(missing[i].last);
+  }
+  if (missing.size() > 5) spans += ", ...";
+  std::cerr << program_name << ": warning: " << name << ": " << count << " frames are not in the log (" << spans
+            << "), so its ranges stop at them; the report covers the " << frames.size()
+            << " frames logged. For the rest, measure the clip again into a new log\n";
+}
+
 struct Options : ReportOutputs {
   std::vector<std::string> logs;
   bool summary = false;
@@ -98,13 +120,14 @@ int Summary(const Options& o) {
   for (const std::string& log : o.logs) {
     try {
       const std::vector<FrameScores> frames = ReadScoreLog(log);
-      const ClipAnalysis analysis = AnalyseScores(frames);
+      const ClipAnalysis analysis = AnalyseLog(frames);
+      WarnOfMissingFrames(log, frames);
       table += SummaryLine(log, analysis);
       if (!o.json.empty() || !o.html.empty()) records.push_back(JsonReport(log, frames, analysis, o.report, false));
       if (!o.html.empty()) {
         pages.push_back(PageFileName(log, taken));
         if (!WriteOut((std::filesystem::path(o.html) / pages.back()).string(),
-                      HtmlReport(log, frames, analysis, o.report, nullptr, {}))) {
+                      HtmlReport(log, frames, analysis, o.report, nullptr, o.report.clock.rate))) {
           return 1;
         }
       }
@@ -125,7 +148,7 @@ int Summary(const Options& o) {
 
 }  // namespace
 
-const char* ReportOptionsUsage() { return kReportOptions; }
+const char* ReportOptionsUsage() { return kReportOptions.c_str(); }
 
 bool ParseReportOption(const std::vector<std::string>& args, size_t& i, ReportOutputs& o, std::string& problem) {
   const std::string& arg = args[i];
@@ -152,7 +175,25 @@ bool ParseReportOption(const std::vector<std::string>& args, size_t& i, ReportOu
     return true;
   }
   if (arg == "--no-frames") {
-    o.report.frame_table = false;
+    o.report.frame_table = o.report.frame_records = false;
+    return true;
+  }
+  if (arg == "--frames") {
+    o.report.frame_table = o.report.frame_records = true;
+    return true;
+  }
+  if (arg == "--fps" || arg == "--shell") {
+    if (i + 1 >= args.size()) {
+      problem = arg == "--fps" ? "--fps needs a frame rate, such as 30000/1001 or 29.97"
+                               : "--shell needs posix, cmd or powershell";
+      return true;
+    }
+    const std::string& value = args[++i];
+    if (arg == "--fps" && !ParseFrameRate(value, o.report.clock.rate)) {
+      problem = "--fps " + value + ": not a frame rate (such as 30000/1001, 25 or 29.97)";
+    } else if (arg == "--shell" && !ParseShell(value, o.report.shell)) {
+      problem = "--shell " + value + ": not posix, cmd or powershell";
+    }
     return true;
   }
   return false;
@@ -166,15 +207,23 @@ bool WriteReportFile(const std::string& path, const std::string& data, const std
 int WriteReports(const std::string& name, const std::vector<FrameScores>& frames, const ReportOutputs& o,
                  const std::string& program) {
   program_name = program;
-  const ClipAnalysis analysis = AnalyseScores(frames);
-  if (!o.svg.empty() && !WriteOut(o.svg, RenderSvg(frames, analysis))) return 1;
+  for (const std::string* file : {&o.report.input, &o.report.output}) {
+    if (!ShellCanPass(*file, o.report.shell)) {
+      std::cerr << program_name << ": " << ShellName(o.report.shell) << " cannot pass the name " << *file
+                << " to ffmpeg (it holds a line break or NUL): rename the file, or choose another --shell\n";
+      return 2;
+    }
+  }
+  WarnOfMissingFrames(name, frames);
+  const ClipAnalysis analysis = AnalyseLog(frames);
+  if (!o.svg.empty() && !WriteOut(o.svg, RenderSvg(frames, analysis, o.report.clock))) return 1;
   if (!o.html.empty()) {
     std::string warning;
     const std::string page = HtmlReportOfClip(name, frames, analysis, o.report, o.picture_limit, warning);
     if (!warning.empty()) std::cerr << program_name << ": " << warning << "\n";
     if (!WriteOut(o.html, page)) return 1;
   }
-  if (!o.json.empty() && !WriteOut(o.json, JsonReport(name, frames, analysis, o.report, o.report.frame_table))) {
+  if (!o.json.empty() && !WriteOut(o.json, JsonReport(name, frames, analysis, o.report, o.report.frame_records))) {
     return 1;
   }
   if (o.json != "-" && !WriteOut("-", FormatReport(frames, analysis, o.report))) return 1;
