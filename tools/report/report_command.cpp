@@ -4,13 +4,18 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "tools/report/html_report.h"
+#include "tools/report/html_summary.h"
 #include "tools/report/json_report.h"
 #include "tools/report/report_text.h"
 #include "tools/report/score_log.h"
@@ -31,14 +36,19 @@ const char kReportOptions[] =
     "  --output FILE  the fixed clip's file name for that command (else OUTPUT)\n"
     "  --no-frames    leave out the line per frame (and the frame records of --json)\n"
     "  --json FILE    also write the report as JSON (-: standard output, instead of the text)\n"
-    "  --svg FILE     also write a plot of the scores as SVG\n";
+    "  --svg FILE     also write a plot of the scores as SVG\n"
+    "  --html FILE    also write the report as a page to open in a browser (with --summary: a\n"
+    "                 folder, one page per log and index.html, a table of them all)\n"
+    "  --picture-limit KB\n"
+    "                 the page's pictures of the clip (--input), at most KB kilobytes in all\n"
+    "                 (default 4000; 0: none)\n";
 
 // The program's name as messages and the usage give it.
 std::string program_name = "vantrice-report";
 
 std::string Usage() {
   return "usage: " + program_name + " [options] LOG\n"
-         "       " + program_name + " --summary [--json FILE] LOG...\n" + kOptions + kReportOptions;
+         "       " + program_name + " --summary [--json FILE] [--html DIR] LOG...\n" + kOptions + kReportOptions;
 }
 
 int Usage(const std::string& problem) {
@@ -73,20 +83,42 @@ struct Options : ReportOutputs {
 // left out, and the exit code says so.
 int Summary(const Options& o) {
   std::string table = SummaryHeader();
-  std::vector<std::string> records;
+  std::vector<std::string> records, pages, unread;
+  std::set<std::string> taken;
+  if (!o.html.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(o.html, ec);
+    if (!std::filesystem::is_directory(o.html)) {
+      std::cerr << program_name << ": cannot make the folder " << o.html << ": "
+                << (ec ? ec.message() : "a file of that name is in the way") << "\n";
+      return 1;
+    }
+  }
   bool all_read = true;
   for (const std::string& log : o.logs) {
     try {
       const std::vector<FrameScores> frames = ReadScoreLog(log);
       const ClipAnalysis analysis = AnalyseScores(frames);
       table += SummaryLine(log, analysis);
-      if (!o.json.empty()) records.push_back(JsonReport(log, frames, analysis, o.report, false));
+      if (!o.json.empty() || !o.html.empty()) records.push_back(JsonReport(log, frames, analysis, o.report, false));
+      if (!o.html.empty()) {
+        pages.push_back(PageFileName(log, taken));
+        if (!WriteOut((std::filesystem::path(o.html) / pages.back()).string(),
+                      HtmlReport(log, frames, analysis, o.report, nullptr, {}))) {
+          return 1;
+        }
+      }
     } catch (const std::exception& e) {
       std::cerr << program_name << ": " << e.what() << "\n";
+      unread.push_back(e.what());
       all_read = false;
     }
   }
   if (!o.json.empty() && !WriteOut(o.json, JsonSummary(records))) return 1;
+  if (!o.html.empty() &&
+      !WriteOut((std::filesystem::path(o.html) / "index.html").string(), HtmlSummary(records, pages, unread))) {
+    return 1;
+  }
   if (o.json != "-" && !WriteOut("-", table)) return 1;
   return all_read ? 0 : 1;
 }
@@ -97,14 +129,26 @@ const char* ReportOptionsUsage() { return kReportOptions; }
 
 bool ParseReportOption(const std::vector<std::string>& args, size_t& i, ReportOutputs& o, std::string& problem) {
   const std::string& arg = args[i];
-  if (arg == "--svg" || arg == "--json" || arg == "--input" || arg == "--output") {
+  if (arg == "--svg" || arg == "--json" || arg == "--input" || arg == "--output" || arg == "--html") {
     if (i + 1 >= args.size() || args[i + 1].empty()) {
       problem = arg + " needs a file name";
       return true;
     }
-    std::string& value = arg == "--svg" ? o.svg : arg == "--json" ? o.json
+    std::string& value = arg == "--svg" ? o.svg : arg == "--json" ? o.json : arg == "--html" ? o.html
                          : arg == "--input" ? o.report.input : o.report.output;
     value = args[++i];
+    if (arg == "--html" && value == "-") problem = "--html needs a file name, not standard output";
+    return true;
+  }
+  if (arg == "--picture-limit") {
+    const std::string value = i + 1 < args.size() ? args[++i] : "";
+    char* end = nullptr;
+    const unsigned long long kb = std::strtoull(value.c_str(), &end, 10);
+    if (value.empty() || value[0] == '-' || *end != '\0' || kb > 1000000) {
+      problem = "--picture-limit needs a size in kilobytes, 0 to 1000000";
+    } else {
+      o.picture_limit = static_cast<size_t>(kb) * 1024;
+    }
     return true;
   }
   if (arg == "--no-frames") {
@@ -114,11 +158,22 @@ bool ParseReportOption(const std::vector<std::string>& args, size_t& i, ReportOu
   return false;
 }
 
+bool WriteReportFile(const std::string& path, const std::string& data, const std::string& program) {
+  program_name = program;
+  return WriteOut(path, data);
+}
+
 int WriteReports(const std::string& name, const std::vector<FrameScores>& frames, const ReportOutputs& o,
                  const std::string& program) {
   program_name = program;
   const ClipAnalysis analysis = AnalyseScores(frames);
   if (!o.svg.empty() && !WriteOut(o.svg, RenderSvg(frames, analysis))) return 1;
+  if (!o.html.empty()) {
+    std::string warning;
+    const std::string page = HtmlReportOfClip(name, frames, analysis, o.report, o.picture_limit, warning);
+    if (!warning.empty()) std::cerr << program_name << ": " << warning << "\n";
+    if (!WriteOut(o.html, page)) return 1;
+  }
   if (!o.json.empty() && !WriteOut(o.json, JsonReport(name, frames, analysis, o.report, o.report.frame_table))) {
     return 1;
   }

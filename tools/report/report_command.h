@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/report/clip_pictures.h"
 #include "tools/report/report_text.h"
 #include "tools/report/score_log.h"
 
@@ -19,6 +20,8 @@ int ReportCommand(const std::vector<std::string>& args, const std::string& progr
 // command that reports (report, analyse).
 struct ReportOutputs {
   std::string svg, json;  // file names; empty: none. json "-": standard output, instead of the text
+  std::string html;       // the page's file name (a folder for many logs); empty: none
+  size_t picture_limit = kDefaultPictureLimit;  // bytes of the page's pictures, at most; 0: none
   ReportOptions report;
 };
 
@@ -30,6 +33,10 @@ bool ParseReportOption(const std::vector<std::string>& args, size_t& i, ReportOu
 
 // The lines of the usage that ParseReportOption's options take.
 const char* ReportOptionsUsage();
+
+// Writes `data` to the file `path`, or to standard output for "-": true, or
+// false with a message beginning with `program`.
+bool WriteReportFile(const std::string& path, const std::string& data, const std::string& program);
 
 // Writes the report of the clip whose scores are `frames` (`name` is the
 // log's name, for the JSON and messages): the plot and the JSON where asked,

@@ -12,6 +12,11 @@
 struct ReportOptions {
   std::string input, output;  // file names for the suggested command; empty: placeholders
   bool frame_table = true;    // the line per frame
+  // What the measuring command knows of the clip's timing (a log alone
+  // carries none): its frame rate (0/0: unknown) and each frame's
+  // presentation time in seconds from the first (empty, or < 0: unknown).
+  unsigned fps_numerator = 0, fps_denominator = 0;
+  std::vector<double> frame_seconds;
 };
 
 std::string FormatReport(const std::vector<FrameScores>& frames, const ClipAnalysis& analysis,
