@@ -274,7 +274,8 @@ def remove_logs(ctx):
 
 def check_many_ssh(ctx, block, result):
     check_many_logs(ctx)
-    with open(os.path.join(ctx.work, "ssh-hosts.txt")) as f:
+    path = os.path.join(ctx.work, "ssh-hosts.txt")
+    with open(path) if os.path.exists(path) else open(os.devnull) as f:
         hosts = set(f.read().split())
     expect(hosts and hosts <= {"render1", "render2"}, f"the jobs went to {hosts}, not render1 and render2")
 
@@ -602,6 +603,28 @@ def check_structure(blocks, tally):
                  + " run theirs")
 
 
+def check_threshold(readme, blocks, tally):
+    """One threshold throughout README: the one its threshold section
+    recommends, every table's "recommended", every script's and command's,
+    and vantrice analyse's default (kRecommendedThreshold)."""
+    with open(os.path.join(ROOT, "filter", "comb_meter_core.h")) as f:
+        default = re.search(r"kRecommendedThreshold = (\d+);", f.read()).group(1)
+    with open(readme, encoding="utf-8") as f:
+        text = f.read()
+    said = re.findall(r"Use \*\*(\d+)\*\*, the default of `vantrice analyse`", text)
+    said += re.findall(r"\(recommended: (\d+)\)", text)
+    said += re.findall(r"\| `--threshold N` \| (\d+) \|", text)
+    for b in blocks:
+        if b.name in CASES and CASES[b.name].kind == "syntax":
+            continue  # a plugin's own default, which the tables give beside the recommended one
+        said += re.findall(r"\b(?:threshold|param2)=(\d+)", b.text) + re.findall(r"--threshold (\d+)", b.text)
+    others = sorted(set(said) - {default})
+    if len(said) >= 4 and not others:
+        tally.ok(f"README gives one threshold, {default}, kRecommendedThreshold, in all {len(said)} places")
+    else:
+        tally.fail(f"README's thresholds: {others or said}, not only kRecommendedThreshold ({default})")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--readme", required=True)
@@ -625,6 +648,7 @@ def main():
         tally.fail(str(e))
         return finish(tally)
     check_structure(blocks, tally)
+    check_threshold(args.readme, blocks, tally)
 
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)
@@ -701,7 +725,7 @@ def main():
             if case.part == "windows":
                 check_windows(ctx, b.name, result)
             tally.ok(f"{b.name} (README line {b.line})")
-        except Problem as e:
+        except (Problem, OSError) as e:
             tally.fail(f"{b.name} (README line {b.line}): {e}")
         except subprocess.TimeoutExpired as e:
             tally.fail(f"{b.name} (README line {b.line}): no end after {e.timeout} s")
