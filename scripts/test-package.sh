@@ -96,10 +96,11 @@ mkdir -p "$source_copy" "$user"
 git ls-files -z --cached --others --exclude-standard | while IFS= read -r -d '' f; do
   [[ -e $f ]] && printf '%s\0' "$f"
 done | tar --null -T - -cf - | tar -xf - -C "$source_copy"
+block=$(tests/readme/readme_blocks.py README.md build-from-source)
 rc=0
 (cd "$source_copy" && env HOME="$user" CMAKE_BUILD_PARALLEL_LEVEL="$JOBS" \
    PKG_CONFIG_PATH="$avisynthplus_prefix/lib/pkgconfig:$vapoursynth_prefix/lib/pkgconfig" \
-   bash -e -c "$(tests/readme/readme_blocks.py "$root/README.md" build-from-source)") >"$plain.build.out" 2>&1 || rc=$?
+   bash -e -c "$block") >"$plain.build.out" 2>&1 || rc=$?
 if [[ $rc == 0 ]]; then
   missing=()
   for f in tools/vantrice/vantrice tools/report/vantrice-report tools/run/vantrice-run adapters/avisynth_v1/libvantrice.so \
@@ -372,8 +373,8 @@ run_avisynthplus "$work/avsplus/ld_library_path" "$home" LD_LIBRARY_PATH="$linux
 # README's command, as written, from the folder of the download.
 local_home=$work/local_home
 mkdir -p "$local_home"
-(cd "$dist" && HOME=$local_home bash -e -c "$(tests/readme/readme_blocks.py "$root/README.md" unpack-tarball)") \
-  || fail "README's command to unpack the tarball into ~/.local failed"
+block=$(tests/readme/readme_blocks.py README.md unpack-tarball)
+(cd "$dist" && HOME=$local_home bash -e -c "$block") || fail "README's command to unpack the tarball into ~/.local failed"
 rc=0
 run_avisynthplus "$work/avsplus/local" "$local_home" || rc=$?
 [[ $rc == 0 ]] && same_log "$work/avsplus/local/log.txt" \

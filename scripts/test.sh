@@ -29,7 +29,8 @@ scripts/build.sh build "${host_args[@]}"
 (cd build && ctest --output-on-failure --timeout 300 -j"$(nproc)")
 # README's first command, as written (a build of its own, build-demo/, without
 # the tests): the report it prints, and its log against this build's plugin.
-bash -e -c "$(tests/readme/readme_blocks.py README.md demo)" >build/demo.out
+demo=$(tests/readme/readme_blocks.py README.md demo)
+bash -e -c "$demo" >build/demo.out
 tests/run/check_demo_log.sh build build/demo.out build-demo/demo/demo.log
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 scripts/test-sanitize.sh build-asan
