@@ -618,11 +618,16 @@ def check_threshold(readme, blocks, tally):
         if b.name in CASES and CASES[b.name].kind == "syntax":
             continue  # a plugin's own default, which the tables give beside the recommended one
         said += re.findall(r"\b(?:threshold|param2)=(\d+)", b.text) + re.findall(r"--threshold (\d+)", b.text)
-    others = sorted(set(said) - {default})
-    if len(said) >= 4 and not others:
-        tally.ok(f"README gives one threshold, {default}, kRecommendedThreshold, in all {len(said)} places")
+    # The README of the Windows package, in its tables and its example.
+    with open(os.path.join(ROOT, "packaging", "windows", "README.txt")) as f:
+        windows = f.read()
+    in_windows = re.findall(r"[Rr]ecommended: (\d+)", windows) + re.findall(r"\((?:[^)]*, )?threshold=(\d+)", windows)
+    others = sorted(set(said + in_windows) - {default})
+    if len(said) >= 4 and len(in_windows) >= 3 and not others:
+        tally.ok(f"README gives one threshold, {default}, kRecommendedThreshold, in all {len(said)} places, "
+                 f"the Windows package's README.txt in its {len(in_windows)}")
     else:
-        tally.fail(f"README's thresholds: {others or said}, not only kRecommendedThreshold ({default})")
+        tally.fail(f"README's thresholds: {others or said + in_windows}, not only kRecommendedThreshold ({default})")
 
 
 def main():
