@@ -630,6 +630,40 @@ def check_threshold(readme, blocks, tally):
         tally.fail(f"README's thresholds: {others or said + in_windows}, not only kRecommendedThreshold ({default})")
 
 
+def slug(heading):
+    """The anchor GitHub gives a heading."""
+    return re.sub(r"[^\w\- ]", "", heading.strip().lower()).replace(" ", "-")
+
+
+def check_links(readme, tally):
+    """Every link of README and docs/ leads to a file that is there, and an
+    anchor to a heading of that file."""
+    pages = [readme] + sorted(os.path.join(ROOT, "docs", n) for n in os.listdir(os.path.join(ROOT, "docs"))
+                              if n.endswith(".md"))
+    broken, count = [], 0
+    for page in pages:
+        with open(page, encoding="utf-8") as f:
+            text = f.read()
+        for target in re.findall(r"\]\(([^)\s]+)\)", text):
+            if re.match(r"[a-z]+:", target):
+                continue
+            count += 1
+            path, _, anchor = target.partition("#")
+            file = os.path.normpath(os.path.join(os.path.dirname(page), path)) if path else page
+            if not os.path.isfile(file):
+                broken.append(f"{os.path.basename(page)}: {target}")
+                continue
+            if anchor:
+                with open(file, encoding="utf-8") as f:
+                    headings = {slug(h) for h in re.findall(r"(?m)^#+ (.*)$", f.read())}
+                if anchor not in headings:
+                    broken.append(f"{os.path.basename(page)}: {target}")
+    if broken:
+        tally.fail("links that lead nowhere: " + "; ".join(broken))
+    else:
+        tally.ok(f"the {count} links of README and docs/ lead to files and headings that are there")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--readme", required=True)
@@ -654,6 +688,7 @@ def main():
         return finish(tally)
     check_structure(blocks, tally)
     check_threshold(args.readme, blocks, tally)
+    check_links(args.readme, tally)
 
     shutil.rmtree(args.work, ignore_errors=True)
     os.makedirs(args.work)
