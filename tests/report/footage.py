@@ -54,14 +54,17 @@ def source(kind, seed, w, h, rate):
         # moving a pixel or two there per frame (a quarter to a half pixel
         # here), scaled down; the window's moves are the frames' numbers, so
         # a piece that skips pictures starts further on.
-        # (Twice the size for HD: the same steps of a half or a whole pixel.)
+        # (Twice the size for HD: the same steps of a half or a whole pixel;
+        # 4:4:4 so that the window moves by single pixels.)
         f = 4 if w <= 1000 else 2
         sx, sy = 1 + seed % 2, seed % 3 - 1
-        return (f"{still_picture(still, seed, f * w + 400, f * h + 400)},loop=loop=-1:size=1,fps={rate},"
+        return (f"{still_picture(still, seed, f * w + 400, f * h + 400)},loop=loop=-1:size=1,fps={rate},format=yuv444p,"
                 f"crop={f * w}:{f * h}:x='200+{sx}*n':y='200+{sy}*n',scale={w}:{h}:flags=area")
     if kind == "zoom":
-        # A slow zoom in, about a tenth of a percent per frame.
-        return (f"{still_picture(still, seed, 2 * w, 2 * h)},loop=loop=-1:size=1,fps={rate},"
+        # A slow zoom in, about a tenth of a percent per frame, from a picture
+        # four times the size (twice for HD), so that no two frames are alike.
+        f = 4 if w <= 1000 else 2
+        return (f"{still_picture(still, seed, f * w, f * h)},loop=loop=-1:size=1,fps={rate},format=yuv444p,"
                 f"zoompan=z='1+0.0012*in':x='iw/2-iw/zoom/2':y='ih/2-ih/zoom/2':d=1:s={w}x{h}:fps={rate}")
     if kind == "object":
         # A still scene, and in it one small thing moving (a 24x24 box of
@@ -175,10 +178,13 @@ def _render(graph, count, w, h, skip=0):
 
 
 def make_piece(p, size, out):
-    """The piece as Y4M 4:2:2 at `out`."""
+    """The piece as Y4M 4:2:2 at `out`; which picture each film frame (or
+    picture) shows, the same number for two alike."""
     w, h = size
     drawings = p.drawings()
     pictures = _render(source(p.src, p.seed, w, h, p.rate()), max(drawings) + 1, w, h, p.skip)
+    first = {}
+    alike = [first.setdefault(pictures[d], d) for d in drawings]
     base = out + ".base.y4m"
     with open(base, "wb") as f:
         f.write(_y4m_header(w, h, p.rate()))
@@ -193,20 +199,20 @@ def make_piece(p, size, out):
         fade = f",fade=t={p.fade}:start_frame={0 if p.fade == 'in' else frames // 2}:nb_frames={max(frames // 2, 1)}"
     ffmpeg("-i", base, "-vf", f"{grain}{p.layout()}{fade}", "-pix_fmt", "yuv422p", out)
     os.remove(base)
-    return out
+    return alike
 
 
 class PieceTruth(typing.NamedTuple):
-    combed: list          # per frame: its two fields are of two pictures
+    combed: list          # per frame: its two fields are of two pictures (grain aside)
     fields: list          # per frame: (top, bottom) film frame (film only; else None)
     films: list           # the film frames whose two fields are in the piece, in order (film only)
 
 
-def piece_truth(p, work):
+def piece_truth(p, work, pictures):
+    """`pictures`: which picture each film frame shows, as make_piece says."""
     if p.what == "film":
-        drawings = p.drawings()
         films, fields = complete_films(work, p.frames, f"trim=end_frame={p.frames}," + p.layout(), with_fields=True)
-        combed = [t is None or b is None or drawings[t] != drawings[b] for t, b in fields]
+        combed = [t is None or b is None or pictures[t] != pictures[b] for t, b in fields]
         return PieceTruth(combed, fields, films)
     n = p.frames
     if p.what == "interlaced":
@@ -216,7 +222,8 @@ def piece_truth(p, work):
 
 def make_clip(clip, work):
     """The clip's file (Y4M, or as encoded), and the truth of each piece."""
-    parts = [make_piece(p, clip.size, os.path.join(work, f"piece{i}.y4m")) for i, p in enumerate(clip.pieces)]
+    parts = [os.path.join(work, f"piece{i}.y4m") for i in range(len(clip.pieces))]
+    pictures = [make_piece(p, clip.size, part) for p, part in zip(clip.pieces, parts)]
     path = os.path.join(work, "clip.y4m")
     if len(parts) == 1:
         os.rename(parts[0], path)
@@ -243,7 +250,7 @@ def make_clip(clip, work):
                "-x264-params", f"interlaced=1:{'tff' if tff else 'bff'}=1", "-pix_fmt", "yuv420p", encoded)
         os.remove(path)
         path = encoded
-    return path, [piece_truth(p, work) for p in clip.pieces]
+    return path, [piece_truth(p, work, alike) for p, alike in zip(clip.pieces, pictures)]
 
 
 def _weave(top, bottom, w, h):

@@ -377,7 +377,11 @@ def evaluate(clip):
     verdict, per_frame = idet(path)
     idet_right = verdict == (clip.kind, clip.order) or (clip.kind == "still" and verdict[0] == "progressive")
     result["idet"] = {"verdict": verdict, "basic": idet_right, "combed": per_frame[:frames - 1]}
-    if not KEEP:
+    if KEEP:
+        with open(os.path.join(work, "truth.json"), "w") as f:
+            json.dump([{"what": p.what, "order": p.order, "combed": t.combed, "fields": t.fields}
+                       for p, t in zip(clip.pieces, truths)], f)
+    else:
         shutil.rmtree(work)
     return result
 

@@ -66,12 +66,13 @@ FrameVerdict JudgeFrame(const FrameScores& f, const NoiseLevel& noise) {
   // top field repeats, Ct/Nb and Nb/Ct when the bottom one does.
   const bool repeats = (f.score[kNtCb] == f.score[kCtCb] && f.score[kCbNt] == f.score[kCbCt]) ||
                        (f.score[kCtNb] == f.score[kCtCb] && f.score[kNbCt] == f.score[kCbCt]);
+  v.repeats = repeats;
   // Fields a whole frame apart: the two tops, or the two bottoms, of frames n
   // and n+1 (whichever pair moved; in pulldown one pair may be a repeat).
   const uint64_t frame_apart = std::max(std::min(above_floor(f.score[kCtNt]), above_floor(f.score[kNtCt])),
                                         std::min(above_floor(f.score[kCbNb]), above_floor(f.score[kNbCb])));
   v.above_clean = Above(in, above_floor(noise.clean), margin);
-  if (one_sided) v.order = top_link < bottom_link ? FieldOrder::kTopFirst : FieldOrder::kBottomFirst;
+  if (one_sided) v.order = v.link = top_link < bottom_link ? FieldOrder::kTopFirst : FieldOrder::kBottomFirst;
 
   if (Above(in, lo, margin) && v.above_clean) {
     // A field of the next frame fits a field of frame n better than its own
@@ -83,7 +84,7 @@ FrameVerdict JudgeFrame(const FrameScores& f, const NoiseLevel& noise) {
     v.two_pictures = !Above(frame_apart, in, margin);
   } else if (lo > 3 * in + margin) {
     // Frame n's fields sit together far better than any pairing across frames.
-    v.clean = true;
+    v.clean = v.whole = true;
   } else {
     // Frame n's own weave is within reach of the best pairing across frames,
     // while the pairing of the other field order is clearly worse: its fields

@@ -1,0 +1,54 @@
+// What each content makes of a frame's fields, and how well what a frame
+// shows fits it: the readings among which the segmentation chooses, and the
+// price of each frame under each of them.
+//
+// A frame shows one sign (FrameSign): its own weave clearly the best (a
+// whole picture, and the next frame another one), a field of the next frame
+// fitting better than its own partner (two film frames, or two instants), one
+// link as good as its own weave and the other clearly worse (fields of two
+// instants, or a field that goes on into the next frame), or nothing at all
+// (a still, a held drawing, a flat or dark picture). Nothing is neither for
+// nor against any reading: the readings are told apart by the frames that
+// show something.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "tools/report/content.h"
+#include "tools/report/frame_judgement.h"
+
+enum class Sign : uint8_t {
+  kNothing,      // no weave clearly better than another
+  kWhole,        // its own weave clearly better than both links to the next frame
+  kFilmMix,      // a link better than its own weave, its fields as far apart as fields a frame apart
+  kMix,          // a link better than its own weave, its fields nearer: interlaced fields
+  kTwoInstants,  // one link within reach of its own weave, the other clearly worse
+};
+
+struct FrameSign {
+  Sign sign = Sign::kNothing;
+  FieldOrder order = FieldOrder::kUnknown;  // the link that fits, for every sign but kNothing and kWhole
+};
+
+FrameSign SignOf(const FrameVerdict& verdict);
+
+// What a content's fields make of one frame.
+enum class Expect : uint8_t {
+  kWhole,       // both fields of one picture, the next frame another
+  kMixed,       // fields of two film frames, the second one going on into the next frame
+  kRepeat,      // both fields of one film frame, which goes on into the next frame
+  kInterlaced,  // fields of two instants
+  kAnything,    // irregular: no expectation
+};
+
+Expect Expected(const Segment& content, uint32_t frame);
+
+// How badly `sign` fits what a content of field order `order` expects of a
+// frame: 0 fits, 1 cannot happen in that content.
+float Misfit(Expect expect, FieldOrder order, const FrameSign& sign);
+
+// Every content the segmentation chooses among (first, last unset):
+// progressive, interlaced in either order, each cadence at each phase in
+// either order, and irregular last.
+const std::vector<Segment>& Readings();
