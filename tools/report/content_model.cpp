@@ -9,38 +9,77 @@ namespace {
 // to it.
 constexpr float kIrregularPrice = 0.45f;
 
-// The frame types of one cycle of `cadence`, counted from the cycle's first
+// A still of new fields in a pulldown range: a long stretch of them at a
+// range's end (about seven times the price of a change) goes to a still
+// range of its own rather than be taken apart field by field as film.
+constexpr float kStillAsFilmPrice = 0.15f;
+
+// A repeated field within pulldown is there to be seen: where a reading
+// expects none, only a held drawing can make one.
+constexpr float kUnexpectedRepeatPrice = 0.5f;
+
+// One frame of a cadence's cycle: what its fields are, and which of them
+// (first or second in time) the next frame shows again.
+struct CycleFrame {
+  Expect type;
+  bool first_repeats, second_repeats;
+};
+
+// The frames of one cycle of `cadence`, counted from the cycle's first
 // frame at its reference phase: film ids of the fields in time order, from
-// the layout, then each frame's two fields and the next frame's first.
-std::vector<Expect> CycleTypes(Cadence cadence) {
+// the layout, then each frame's two fields and the next frame's two.
+std::vector<CycleFrame> CycleFrames(Cadence cadence) {
   const CadenceInfo& c = InfoOf(cadence);
   std::vector<int> film_of_field;
-  for (int film = 0; static_cast<int>(film_of_field.size()) < 2 * c.period + 2 + c.field_shift; ++film) {
+  for (int film = 0; static_cast<int>(film_of_field.size()) < 2 * c.period + 4 + c.field_shift; ++film) {
     const int fields = c.fields_per_film[static_cast<size_t>(film) % c.fields_per_film.size()];
     for (int k = 0; k < fields; ++k) film_of_field.push_back(film);
   }
-  std::vector<Expect> types;
+  std::vector<CycleFrame> frames;
   for (int q = 0; q < c.period; ++q) {
     const size_t first = static_cast<size_t>(2 * q + c.field_shift);
-    const int a = film_of_field[first], b = film_of_field[first + 1], next = film_of_field[first + 2];
-    types.push_back(a != b ? Expect::kMixed : next == b ? Expect::kRepeat : Expect::kWhole);
+    const int a = film_of_field[first], b = film_of_field[first + 1];
+    const int next_a = film_of_field[first + 2], next_b = film_of_field[first + 3];
+    frames.push_back({a != b ? Expect::kMixed : next_a == b ? Expect::kRepeat : Expect::kWhole, next_a == a,
+                      next_b == b});
   }
-  return types;
+  return frames;
 }
 
-const std::vector<Expect>& TypesOf(Cadence cadence) {
-  static const std::array<std::vector<Expect>, 4> types{CycleTypes(Cadence::k32), CycleTypes(Cadence::k2332),
-                                                        CycleTypes(Cadence::kEuro), CycleTypes(Cadence::kShifted22)};
-  return types[static_cast<size_t>(cadence)];
+const CycleFrame& CycleFrameOf(const Segment& s, uint32_t frame) {
+  static const std::array<std::vector<CycleFrame>, 4> cycles{CycleFrames(Cadence::k32), CycleFrames(Cadence::k2332),
+                                                             CycleFrames(Cadence::kEuro),
+                                                             CycleFrames(Cadence::kShifted22)};
+  const CadenceInfo& c = InfoOf(s.cadence);
+  const auto period = static_cast<uint64_t>(c.period);
+  const uint64_t at = (uint64_t{frame} + 2 * period - static_cast<uint64_t>(s.phase) % period +
+                       static_cast<uint64_t>(c.reference_phase)) % period;
+  return cycles[static_cast<size_t>(s.cadence)][at];
+}
+
+// The field that comes again in the next frame, from the scores alone: the
+// frame's own weaves and those with that field of the next frame alike bit
+// for bit, and the field woven with itself a line apart, while the other
+// field's weaves differ.
+Field RepeatSeen(const FrameScores& f) {
+  const auto& s = f.score;
+  const bool top = s[kCtCb] == s[kNtCb] && s[kCbCt] == s[kCbNt] && s[kCtNt] == s[kNtCt];
+  const bool bottom = s[kCtCb] == s[kCtNb] && s[kCbCt] == s[kNbCt] && s[kCbNb] == s[kNbCb];
+  if (top == bottom) return Field::kNone;  // none, or the whole frame again: a still
+  return top ? Field::kTop : Field::kBottom;
 }
 
 }  // namespace
 
-FrameSign SignOf(const FrameVerdict& v) {
-  if (v.mismatched) return {v.two_pictures ? Sign::kFilmMix : Sign::kMix, v.order};
-  if (v.two_instants) return {Sign::kTwoInstants, v.link};
-  if (v.clean) return {Sign::kWhole, FieldOrder::kUnknown};
-  return {};
+FrameSign SignOf(const FrameVerdict& v, const FrameScores& f) {
+  const Field repeated = RepeatSeen(f);
+  if (v.mismatched) return {v.two_pictures ? Sign::kFilmMix : Sign::kMix, v.order, repeated};
+  if (v.two_instants) return {Sign::kTwoInstants, v.link, repeated};
+  if (v.clean) return {Sign::kWhole, FieldOrder::kUnknown, repeated};
+  // Film's held fields make weaves alike bit for bit: a field repeated, or
+  // the frame and both links one picture.
+  const bool alike = v.repeats || (f.score[kCtCb] == f.score[kNtCb] && f.score[kCtCb] == f.score[kCtNb]);
+  return {alike ? Sign::kNothing : Sign::kStill, FieldOrder::kUnknown, repeated};
 }
 
 Expect Expected(const Segment& s, uint32_t frame) {
@@ -51,15 +90,45 @@ Expect Expected(const Segment& s, uint32_t frame) {
     case ContentKind::kIrregular: return Expect::kAnything;
     case ContentKind::kTelecined: break;
   }
-  const CadenceInfo& c = InfoOf(s.cadence);
-  const auto period = static_cast<uint64_t>(c.period);
-  const uint64_t at = (uint64_t{frame} + 2 * period - static_cast<uint64_t>(s.phase) % period +
-                       static_cast<uint64_t>(c.reference_phase)) % period;
-  return TypesOf(s.cadence)[at];
+  return CycleFrameOf(s, frame).type;
 }
 
-float Misfit(Expect e, FieldOrder order, const FrameSign& s) {
+Field RepeatedField(const Segment& s, uint32_t frame) {
+  if (s.kind != ContentKind::kTelecined) return Field::kNone;
+  const CycleFrame& c = CycleFrameOf(s, frame);
+  const bool top_first = s.order == FieldOrder::kTopFirst;
+  if (c.first_repeats) return top_first ? Field::kTop : Field::kBottom;
+  if (c.second_repeats) return top_first ? Field::kBottom : Field::kTop;
+  return Field::kNone;
+}
+
+namespace {
+
+// What the sign's picture says, its repeated field aside.
+float PictureMisfit(const Segment& content, uint32_t frame, const FrameSign& s);
+
+}  // namespace
+
+float Misfit(const Segment& content, uint32_t frame, const FrameSign& s) {
+  float misfit = PictureMisfit(content, frame, s);
+  if (s.repeated != Field::kNone) {
+    // Only pulldown shows a field again bit for bit while the other changes.
+    if (content.kind != ContentKind::kTelecined) {
+      misfit += content.kind == ContentKind::kIrregular ? kIrregularPrice : 1.0f;
+    } else if (RepeatedField(content, frame) != s.repeated) {
+      misfit += kUnexpectedRepeatPrice;
+    }
+  }
+  return misfit;
+}
+
+namespace {
+
+float PictureMisfit(const Segment& content, uint32_t frame, const FrameSign& s) {
   if (s.sign == Sign::kNothing) return 0;
+  if (s.sign == Sign::kStill) return content.kind == ContentKind::kTelecined ? kStillAsFilmPrice : 0.0f;
+  const Expect e = Expected(content, frame);
+  const FieldOrder order = content.order;
   if (e == Expect::kAnything) return kIrregularPrice;
   if (s.sign == Sign::kWhole) return e == Expect::kWhole ? 0.0f : 1.0f;
   if (e == Expect::kWhole) return 1;
@@ -77,6 +146,8 @@ float Misfit(Expect e, FieldOrder order, const FrameSign& s) {
     default: return 1;
   }
 }
+
+}  // namespace
 
 const std::vector<Segment>& Readings() {
   static const std::vector<Segment> readings = [] {

@@ -9,7 +9,9 @@
 // instants, or a field that goes on into the next frame), or nothing at all
 // (a still, a held drawing, a flat or dark picture). Nothing is neither for
 // nor against any reading: the readings are told apart by the frames that
-// show something.
+// show something. Only a still whose fields are all new (grain over a still
+// picture, on video) says a little against film, whose held fields come
+// again bit for bit.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,7 @@
 
 #include "tools/report/content.h"
 #include "tools/report/frame_judgement.h"
+#include "tools/report/score_log.h"
 
 enum class Sign : uint8_t {
   kNothing,      // no weave clearly better than another
@@ -24,14 +27,21 @@ enum class Sign : uint8_t {
   kFilmMix,      // a link better than its own weave, its fields as far apart as fields a frame apart
   kMix,          // a link better than its own weave, its fields nearer: interlaced fields
   kTwoInstants,  // one link within reach of its own weave, the other clearly worse
+  kStill,        // nothing, and no two weaves alike bit for bit: grain or noise over a still picture
 };
+
+// A field of a frame.
+enum class Field : uint8_t { kNone, kTop, kBottom };
 
 struct FrameSign {
   Sign sign = Sign::kNothing;
   FieldOrder order = FieldOrder::kUnknown;  // the link that fits, for every sign but kNothing and kWhole
+  // A field that comes again in the next frame bit for bit, while the other
+  // does not: pulldown's repeated field (or a held drawing's).
+  Field repeated = Field::kNone;
 };
 
-FrameSign SignOf(const FrameVerdict& verdict);
+FrameSign SignOf(const FrameVerdict& verdict, const FrameScores& scores);
 
 // What a content's fields make of one frame.
 enum class Expect : uint8_t {
@@ -44,9 +54,13 @@ enum class Expect : uint8_t {
 
 Expect Expected(const Segment& content, uint32_t frame);
 
-// How badly `sign` fits what a content of field order `order` expects of a
-// frame: 0 fits, 1 cannot happen in that content.
-float Misfit(Expect expect, FieldOrder order, const FrameSign& sign);
+// The field of frame `frame` that `content` shows again in the next frame
+// (pulldown's third field of a film frame).
+Field RepeatedField(const Segment& content, uint32_t frame);
+
+// How badly `sign` fits what `content` expects of its frame `frame`: 0
+// fits, 1 cannot happen in that content.
+float Misfit(const Segment& content, uint32_t frame, const FrameSign& sign);
 
 // Every content the segmentation chooses among (first, last unset):
 // progressive, interlaced in either order, each cadence at each phase in

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tools/report/content_model.h"
+#include "tools/report/scene_cuts.h"
 #include "tools/report/segmentation.h"
 
 namespace {
@@ -40,23 +41,48 @@ bool Combed(const Segment& s, const FrameVerdict& v) {
   }
 }
 
-std::vector<Segment> FindSegments(const std::vector<FrameVerdict>& v) {
+// A change of content where a cut is costs little: cuts are where contents
+// change.
+constexpr float kChangeAtCutPrice = 0.25f;
+
+std::vector<Segment> FindSegments(const std::vector<FrameScores>& frames, const std::vector<FrameVerdict>& v,
+                                  const std::vector<bool>& cut_after) {
   const std::vector<Segment>& readings = Readings();
   std::vector<FrameSign> signs;
   signs.reserve(v.size());
-  for (const FrameVerdict& f : v) signs.push_back(SignOf(f));
+  // The frame before a cut is weaved with another scene: its links say
+  // nothing of its content.
+  for (size_t n = 0; n < v.size(); ++n) signs.push_back(cut_after[n] ? FrameSign{} : SignOf(v[n], frames[n]));
   std::vector<float> bias;
   for (const Segment& r : readings) bias.push_back(Bias(r));
   const std::vector<ReadingRun> runs = BestRuns(
       v.size(), readings.size(), kMinRun,
       [&](size_t n, float* out) {
         for (size_t r = 0; r < readings.size(); ++r) {
-          out[r] = Misfit(Expected(readings[r], v[n].frame), readings[r].order, signs[n]) + bias[r];
+          out[r] = Misfit(readings[r], v[n].frame, signs[n]) + bias[r];
         }
       },
-      [](size_t) { return kChangePrice; });
-  std::vector<Segment> segs;
+      [&](size_t n) { return cut_after[n - 1] ? kChangeAtCutPrice : kChangePrice; });
+  // A cut within film after a frame whose last field's film frame goes on
+  // into the next frame was made after the telecine: that film frame's
+  // fields on either side belong to two scenes, and a field selection across
+  // the cut would weave them together. Its range ends there, even where the
+  // cadence goes on.
+  std::vector<ReadingRun> pieces;
   for (const ReadingRun& run : runs) {
+    const Segment& r = readings[run.reading];
+    size_t begin = run.begin;
+    for (size_t n = run.begin; n + 1 < run.end; ++n) {
+      if (!cut_after[n] || r.kind != ContentKind::kTelecined) continue;
+      const Expect e = Expected(r, v[n].frame);
+      if (e != Expect::kMixed && e != Expect::kRepeat) continue;
+      pieces.push_back({begin, n + 1, run.reading});
+      begin = n + 1;
+    }
+    pieces.push_back({begin, run.end, run.reading});
+  }
+  std::vector<Segment> segs;
+  for (const ReadingRun& run : pieces) {
     Segment s = readings[run.reading];
     s.first = v[run.begin].frame;
     s.last = v[run.end - 1].frame;
@@ -87,7 +113,7 @@ ClipAnalysis AnalyseScores(const std::vector<FrameScores>& frames) {
   a.frames.reserve(frames.size());
   for (size_t i = 0; i < frames.size(); ++i) a.frames.push_back(JudgeFrame(frames[i], a.noise[i]));
   if (a.frames.empty()) return a;
-  a.segments = FindSegments(a.frames);
+  a.segments = FindSegments(frames, a.frames, CutsAfter(frames, a.noise));
   size_t k = 0;
   for (FrameVerdict& v : a.frames) {
     while (v.frame > a.segments[k].last) ++k;
