@@ -38,6 +38,7 @@ combed-frame precision and recall, fixes right, film clips back exactly.
 import argparse
 import concurrent.futures
 import json
+import math
 import os
 import random
 import re
@@ -198,6 +199,10 @@ def hard_clips(seed):
 
 
 SETS = {"tune": (20, 24), "apart": (1020, 1024)}
+# PSNR (dB) at which two frames of an encoded clip count as the same picture:
+# fields coded in other pictures differ by 60 dB and more, a film frame
+# woven with a field of the next by 40 and less.
+ENCODED_TOLERANCE = 50
 
 
 def clips(which):
@@ -310,11 +315,23 @@ def expected_frames(clip, truths, frames):
     return out
 
 
-def matches(got, expected):
+def same_picture(a, b, tolerance):
+    """a and b alike bit for bit, or with `tolerance` (dB), at least that
+    PSNR apart."""
+    if a == b:
+        return True
+    if not tolerance or len(a) != len(b):
+        return False
+    square = sum((x - y) * (x - y) for x, y in zip(a, b)) / len(a)
+    return 10 * math.log10(255 * 255 / square) >= tolerance
+
+
+def matches(got, expected, tolerance=None):
     at = 0
     for how, want in expected:
         if how == "exact":
-            if got[at:at + len(want)] != want:
+            part = got[at:at + len(want)]
+            if len(part) != len(want) or not all(same_picture(a, b, tolerance) for a, b in zip(part, want)):
                 return False
             at += len(want)
             continue
@@ -345,7 +362,10 @@ def run_fix(clip, truths, report, clip_path, work, tag, clip_frames):
     done = subprocess.run(["sh", "-c", command + " -loglevel error"], capture_output=True, text=True)
     if done.returncode != 0 or not os.path.exists(out):
         return False, False if expected is not None else None
-    exact = None if expected is None else matches(luma(out), expected)
+    # Through an encoder, a film frame comes back from fields coded in two
+    # pictures or in one; where a held drawing makes two choices of fields
+    # the same picture, either is right: within the coding's noise.
+    exact = None if expected is None else matches(luma(out), expected, ENCODED_TOLERANCE if clip.encode else None)
     log = os.path.join(work, f"after-{tag}.log")
     measure(out, log, BUILD, THRESHOLD)
     after = json.loads(subprocess.run([REPORT, log, "--json", "-"], capture_output=True, text=True, check=True).stdout)

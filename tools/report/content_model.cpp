@@ -1,5 +1,6 @@
 #include "tools/report/content_model.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -59,13 +60,18 @@ const CycleFrame& CycleFrameOf(const Segment& s, uint32_t frame) {
 
 // The field that comes again in the next frame, from the scores alone: the
 // frame's own weaves and those with that field of the next frame alike bit
-// for bit, and the field woven with itself a line apart, while the other
-// field's weaves differ.
+// for bit, and that field woven with itself a line apart alike in both
+// placements and clearly below the other field woven with its successor
+// (small scores of smooth pictures can meet by chance; a field over itself
+// stays low).
 Field RepeatSeen(const FrameScores& f) {
   const auto& s = f.score;
-  const bool top = s[kCtCb] == s[kNtCb] && s[kCbCt] == s[kCbNt] && s[kCtNt] == s[kNtCt];
-  const bool bottom = s[kCtCb] == s[kCtNb] && s[kCbCt] == s[kNbCt] && s[kCbNb] == s[kNbCb];
-  if (top == bottom) return Field::kNone;  // none, or the whole frame again: a still
+  auto below = [](uint64_t self, uint64_t a, uint64_t b) { return std::min(a, b) * 4 > self * 5 + 16; };
+  const bool top = s[kCtCb] == s[kNtCb] && s[kCbCt] == s[kCbNt] && s[kCtNt] == s[kNtCt] &&
+                   below(s[kCtNt], s[kCbNb], s[kNbCb]);
+  const bool bottom = s[kCtCb] == s[kCtNb] && s[kCbCt] == s[kNbCt] && s[kCbNb] == s[kNbCb] &&
+                      below(s[kCbNb], s[kCtNt], s[kNtCt]);
+  if (top == bottom) return Field::kNone;
   return top ? Field::kTop : Field::kBottom;
 }
 

@@ -7,10 +7,16 @@ namespace {
 // a is clearly above b: by a quarter of b and the noise margin.
 bool Above(uint64_t a, uint64_t b, uint64_t margin) { return a * 4 > b * 5 + margin * 4; }
 
-uint32_t Median(std::vector<uint32_t> values) {
+// The mean of the middle half of `values`: the level most of them have,
+// which moves smoothly where they fall in two groups (a held drawing's
+// frames and those where it changes), as a median jumps between them.
+uint32_t CentralMean(std::vector<uint32_t> values) {
   if (values.empty()) return 0;
-  std::nth_element(values.begin(), values.begin() + static_cast<ptrdiff_t>(values.size() / 2), values.end());
-  return values[values.size() / 2];
+  std::sort(values.begin(), values.end());
+  const size_t from = values.size() / 4, to = values.size() - values.size() / 4;
+  uint64_t sum = 0;
+  for (size_t i = from; i < to; ++i) sum += values[i];
+  return static_cast<uint32_t>(sum / (to - from));
 }
 
 }  // namespace
@@ -41,10 +47,10 @@ std::vector<NoiseLevel> LocalNoiseLevels(const std::vector<FrameScores>& frames)
   for (size_t i = 0; i < n; ++i) {
     const size_t begin = i >= kNoiseRadius ? i - kNoiseRadius : 0;
     const size_t end = std::min(n, i + kNoiseRadius + 1);
-    levels.push_back(NoiseLevelOf(Median({lowest.begin() + static_cast<ptrdiff_t>(begin),
-                                          lowest.begin() + static_cast<ptrdiff_t>(end)}),
-                                  Median({highest.begin() + static_cast<ptrdiff_t>(begin),
-                                          highest.begin() + static_cast<ptrdiff_t>(end)})));
+    levels.push_back(NoiseLevelOf(CentralMean({lowest.begin() + static_cast<ptrdiff_t>(begin),
+                                               lowest.begin() + static_cast<ptrdiff_t>(end)}),
+                                  CentralMean({highest.begin() + static_cast<ptrdiff_t>(begin),
+                                               highest.begin() + static_cast<ptrdiff_t>(end)})));
   }
   return levels;
 }

@@ -16,6 +16,12 @@ constexpr size_t kMinRun = 5;
 // made where more than about this many frames misfit the content before it.
 constexpr float kChangePrice = 2.5f;
 
+// In progressive content a frame's own weave must stand this far above the
+// clean level to count as combed (an average reduced difference of about an
+// eighth over the whole frame): less is the coding noise of fields woven
+// from two decoded frames, which no eye sees.
+constexpr uint32_t kVisibleComb = 64;
+
 // Ties between readings that fit alike go to the one more footage has: none
 // before progressive, then interlaced, 3:2 and the rest of the cadences, a
 // hair per frame.
@@ -33,17 +39,19 @@ float Bias(const Segment& r) {
 // one whose own weave is over three times better than any link; elsewhere only a frame whose own
 // weave stands clearly above the clean level around it (not the last frame
 // of a deinterlaced clip, whose next frame is only smoother).
-bool Combed(const Segment& s, const FrameVerdict& v) {
+bool Combed(const Segment& s, const FrameVerdict& v, const FrameScores& f, const NoiseLevel& noise) {
   switch (s.kind) {
     case ContentKind::kTelecined: return v.mismatched && Expected(s, v.frame) == Expect::kMixed;
     case ContentKind::kInterlaced: return !v.whole;
-    default: return (v.mismatched || v.interlaced) && v.above_clean;
+    default:
+      return (v.mismatched || v.interlaced) && v.above_clean && f.score[kCtCb] >= noise.clean + kVisibleComb;
   }
 }
 
-// A change of content where a cut is costs little: cuts are where contents
-// change.
-constexpr float kChangeAtCutPrice = 0.25f;
+// A change of content where a cut is costs less: cuts are where contents
+// change (and where a drawing changes in animation, which looks like one).
+constexpr float kChangeAtCutPrice = 1.0f;
+
 
 std::vector<Segment> FindSegments(const std::vector<FrameScores>& frames, const std::vector<FrameVerdict>& v,
                                   const std::vector<bool>& cut_after) {
@@ -115,9 +123,10 @@ ClipAnalysis AnalyseScores(const std::vector<FrameScores>& frames) {
   if (a.frames.empty()) return a;
   a.segments = FindSegments(frames, a.frames, CutsAfter(frames, a.noise));
   size_t k = 0;
-  for (FrameVerdict& v : a.frames) {
+  for (size_t i = 0; i < frames.size(); ++i) {
+    FrameVerdict& v = a.frames[i];
     while (v.frame > a.segments[k].last) ++k;
-    v.combed = Combed(a.segments[k], v);
+    v.combed = Combed(a.segments[k], v, frames[i], a.noise[i]);
   }
   return a;
 }
