@@ -15,6 +15,14 @@ constexpr float kIrregularPrice = 0.45f;
 // range of its own rather than be taken apart field by field as film.
 constexpr float kStillAsFilmPrice = 0.15f;
 
+// A frame that pulldown mixes showing one picture that goes on into the
+// next frame: a drawing held, which is less likely than one that moves.
+constexpr float kHeldPrice = 0.25f;
+
+// Two instants' sign where a whole picture is expected: what a slow
+// vertical move makes of whole frames.
+constexpr float kSlidingPrice = 0.3f;
+
 // A repeated field within pulldown is there to be seen: where a reading
 // expects none, only a held drawing can make one.
 constexpr float kUnexpectedRepeatPrice = 0.5f;
@@ -137,7 +145,10 @@ float PictureMisfit(const Segment& content, uint32_t frame, const FrameSign& s) 
   const FieldOrder order = content.order;
   if (e == Expect::kAnything) return kIrregularPrice;
   if (s.sign == Sign::kWhole) return e == Expect::kWhole ? 0.0f : 1.0f;
-  if (e == Expect::kWhole) return 1;
+  // Whole frames moving up or down by a fraction of a line make one link
+  // fit better than the other, in turns as the lines pass: two instants'
+  // sign says little against a whole picture.
+  if (e == Expect::kWhole) return s.sign == Sign::kTwoInstants ? kSlidingPrice : 1.0f;
   // A sign with a link: of the other field order it fits nothing here; a
   // mismatch with neither link clearly better says little of either.
   if (s.order == FieldOrder::kUnknown) return e == Expect::kRepeat ? 0.7f : 0.2f;
@@ -145,8 +156,9 @@ float PictureMisfit(const Segment& content, uint32_t frame, const FrameSign& s) 
   switch (e) {
     case Expect::kMixed:
       // A held drawing leaves the mixed frame one picture, going on into
-      // the next: two instants' sign, or none.
-      return s.sign == Sign::kMix ? 0.3f : 0.0f;
+      // the next: two instants' sign, or none. Less often than a drawing
+      // that moves, or every frame of interlaced video would fit 2:2.
+      return s.sign == Sign::kMix ? 0.3f : s.sign == Sign::kTwoInstants ? kHeldPrice : 0.0f;
     case Expect::kRepeat: return s.sign == Sign::kTwoInstants ? 0.0f : s.sign == Sign::kMix ? 0.5f : 1.0f;
     case Expect::kInterlaced: return s.sign == Sign::kFilmMix ? 0.6f : 0.0f;
     default: return 1;

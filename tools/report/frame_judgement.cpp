@@ -86,8 +86,11 @@ FrameVerdict JudgeFrame(const FrameScores& f, const NoiseLevel& noise) {
     v.mismatched = true;
     // Frame n's fields as far apart as fields a frame apart: two film frames
     // woven together. Interlaced fields are half a frame apart, and fields a
-    // frame apart comb clearly more.
-    v.two_pictures = !Above(frame_apart, in, margin);
+    // frame apart comb clearly more. Or its own weave a third of the way or
+    // more from the link that fits to the other one: in film the three are
+    // no, one and two film frames apart, in interlaced video one, one and
+    // three fields (slow motion, where little combs, shows it best).
+    v.two_pictures = !Above(frame_apart, in, margin) || 3 * (in - lo) >= hi - lo;
   } else if (lo > 3 * in + margin) {
     // Frame n's fields sit together far better than any pairing across frames.
     v.clean = v.whole = true;
