@@ -87,9 +87,9 @@ Field RepeatSeen(const FrameScores& f) {
 
 FrameSign SignOf(const FrameVerdict& v, const FrameScores& f) {
   const Field repeated = RepeatSeen(f);
-  if (v.mismatched) return {v.two_pictures ? Sign::kFilmMix : Sign::kMix, v.order, repeated};
-  if (v.two_instants) return {Sign::kTwoInstants, v.link, repeated};
-  if (v.clean) return {Sign::kWhole, FieldOrder::kUnknown, repeated};
+  if (v.mismatched) return {v.two_pictures ? Sign::kFilmMix : Sign::kMix, v.order, repeated, v.strength};
+  if (v.two_instants) return {Sign::kTwoInstants, v.link, repeated, v.strength};
+  if (v.clean) return {Sign::kWhole, FieldOrder::kUnknown, repeated, v.strength};
   // Film's held fields make weaves alike bit for bit: a field repeated, or
   // the frame and both links one picture.
   const bool alike = v.repeats || (f.score[kCtCb] == f.score[kNtCb] && f.score[kCtCb] == f.score[kCtNb]);
@@ -125,6 +125,7 @@ float PictureMisfit(const Segment& content, uint32_t frame, const FrameSign& s);
 
 float Misfit(const Segment& content, uint32_t frame, const FrameSign& s) {
   float misfit = PictureMisfit(content, frame, s);
+  if (s.sign != Sign::kStill) misfit *= s.weight;
   if (s.repeated != Field::kNone) {
     // Only pulldown shows a field again bit for bit while the other changes.
     if (content.kind != ContentKind::kTelecined) {

@@ -39,6 +39,7 @@ struct FrameSign {
   // A field that comes again in the next frame bit for bit, while the other
   // does not: pulldown's repeated field (or a held drawing's).
   Field repeated = Field::kNone;
+  float weight = 1;  // how clearly the scores show the sign, 0-1
 };
 
 FrameSign SignOf(const FrameVerdict& verdict, const FrameScores& scores);

@@ -7,6 +7,14 @@ namespace {
 // a is clearly above b: by a quarter of b and the noise margin.
 bool Above(uint64_t a, uint64_t b, uint64_t margin) { return a * 4 > b * 5 + margin * 4; }
 
+// How far a clears that bar, from 0 (just) to 1 (by half the bar and the
+// margin again, or more): how much a sign that rests on it tells.
+float Clearance(uint64_t a, uint64_t b, uint64_t margin) {
+  const double bar = static_cast<double>(b) * 1.25 + static_cast<double>(margin);
+  const double by = (static_cast<double>(a) - bar) / (bar / 2 + static_cast<double>(margin));
+  return static_cast<float>(std::clamp(by, 0.0, 1.0));
+}
+
 // The mean of the middle half of `values`: the level most of them have,
 // which moves smoothly where they fall in two groups (a held drawing's
 // frames and those where it changes), as a median jumps between them.
@@ -84,6 +92,7 @@ FrameVerdict JudgeFrame(const FrameScores& f, const NoiseLevel& noise) {
     // A field of the next frame fits a field of frame n better than its own
     // partner does, and frame n's own weave stands above the clean level.
     v.mismatched = true;
+    v.strength = Clearance(in, lo, margin);
     // Frame n's fields as far apart as fields a frame apart: two film frames
     // woven together. Interlaced fields are half a frame apart, and fields a
     // frame apart comb clearly more. Or its own weave a third of the way or
@@ -94,6 +103,7 @@ FrameVerdict JudgeFrame(const FrameScores& f, const NoiseLevel& noise) {
   } else if (lo > 3 * in + margin) {
     // Frame n's fields sit together far better than any pairing across frames.
     v.clean = v.whole = true;
+    v.strength = 1;
   } else {
     // Frame n's own weave is within reach of the best pairing across frames,
     // while the pairing of the other field order is clearly worse: its fields
@@ -108,6 +118,11 @@ FrameVerdict JudgeFrame(const FrameScores& f, const NoiseLevel& noise) {
     // own weave, by a quarter or by twice the margin (fine detail moving
     // raises all three alike).
     if (!v.interlaced) v.clean = Above(lo, in, margin) || lo > in + 2 * margin;
+    if (v.two_instants) {
+      v.strength = Clearance(hi, lo, margin);
+    } else if (v.clean) {
+      v.strength = std::max(Clearance(lo, in, margin), 0.25f);
+    }
   }
   v.combed = v.mismatched || v.interlaced;
   if (!v.combed) v.order = FieldOrder::kUnknown;

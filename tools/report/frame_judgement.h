@@ -38,6 +38,7 @@ struct FrameVerdict {
   bool whole = false;         // ... over three times better: whole by itself even within interlaced video
   bool above_clean = false;   // frame n's own weave stands clearly above the clean level around it
   bool repeats = false;       // a field of frame n comes again in frame n+1, bit for bit (pulldown)
+  float strength = 0;         // how clearly the scores show what sets mismatched, two_instants or clean, 0-1
   FieldOrder order = FieldOrder::kUnknown;  // the cross-frame link that fits, if one clearly does (combed frames)
   FieldOrder link = FieldOrder::kUnknown;   // the same for every frame: which link is clearly the better one
 };
