@@ -14,6 +14,7 @@ constexpr float kIrregularPrice = 0.45f;
 // range's end (about seven times the price of a change) goes to a still
 // range of its own rather than be taken apart field by field as film.
 constexpr float kStillAsFilmPrice = 0.15f;
+constexpr float kStillAsInterlacedPrice = 0.05f;
 
 // A frame that pulldown mixes showing one picture that goes on into the
 // next frame: a drawing held, which is less likely than one that moves.
@@ -141,7 +142,13 @@ namespace {
 
 float PictureMisfit(const Segment& content, uint32_t frame, const FrameSign& s) {
   if (s.sign == Sign::kNothing) return 0;
-  if (s.sign == Sign::kStill) return content.kind == ContentKind::kTelecined ? kStillAsFilmPrice : 0.0f;
+  if (s.sign == Sign::kStill) {
+    // Over a still picture grain makes faint signs of every kind; a still
+    // is better left as it is than deinterlaced or taken apart as film.
+    return content.kind == ContentKind::kTelecined    ? kStillAsFilmPrice
+           : content.kind == ContentKind::kInterlaced ? kStillAsInterlacedPrice
+                                                      : 0.0f;
+  }
   const Expect e = Expected(content, frame);
   const FieldOrder order = content.order;
   if (e == Expect::kAnything) return kIrregularPrice;

@@ -22,15 +22,16 @@ constexpr float kChangePrice = 2.5f;
 // from two decoded frames, which no eye sees.
 constexpr uint32_t kVisibleComb = 64;
 
-// Ties between readings that fit alike go to the one more footage has: none
-// before progressive, then interlaced, 3:2 and the rest of the cadences, a
-// hair per frame.
+// Ties between readings that fit alike go to the one more footage has:
+// progressive, interlaced, 3:2 and the rest of the cadences, a hair per
+// frame. Irregular combing has to show: faint signs of every kind are the
+// grain of a still.
 float Bias(const Segment& r) {
   switch (r.kind) {
     case ContentKind::kProgressive: return 0;
     case ContentKind::kInterlaced: return 0.001f;
-    case ContentKind::kTelecined: return r.cadence == Cadence::k32 ? 0.001f : 0.002f;
-    default: return 0.003f;
+    case ContentKind::kTelecined: return r.cadence == Cadence::k32 ? 0.0015f : 0.002f;
+    default: return 0.03f;
   }
 }
 
