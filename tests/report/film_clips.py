@@ -103,6 +103,7 @@ def measure(clip, log, build, threshold=None):
     every frame once (also of a clip of variable frame rate), and writes its
     comb log, ten scores a line, to `log`."""
     threshold = RECOMMENDED_THRESHOLD if threshold is None else threshold
+    build = os.path.abspath(build)
     work = log + ".measuring"
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)

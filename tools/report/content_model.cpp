@@ -24,6 +24,10 @@ constexpr float kHeldPrice = 0.25f;
 // vertical move makes of whole frames.
 constexpr float kSlidingPrice = 0.3f;
 
+// A frame that pulldown mixes seen as a whole picture, its link the better
+// one: what a fade does where the motion is slight.
+constexpr float kFadedMixPrice = 0.5f;
+
 // A repeated field within pulldown is there to be seen: where a reading
 // expects none, only a held drawing can make one.
 constexpr float kUnexpectedRepeatPrice = 0.5f;
@@ -90,6 +94,7 @@ FrameSign SignOf(const FrameVerdict& v, const FrameScores& f) {
   const Field repeated = RepeatSeen(f);
   if (v.mismatched) return {v.two_pictures ? Sign::kFilmMix : Sign::kMix, v.order, repeated, v.strength};
   if (v.two_instants) return {Sign::kTwoInstants, v.link, repeated, v.strength};
+  if (v.clean && v.link != FieldOrder::kUnknown) return {Sign::kWholeOneSided, v.link, repeated, v.strength};
   if (v.clean) return {Sign::kWhole, FieldOrder::kUnknown, repeated, v.strength};
   // Film's held fields make weaves alike bit for bit: a field repeated, or
   // the frame and both links one picture.
@@ -153,6 +158,16 @@ float PictureMisfit(const Segment& content, uint32_t frame, const FrameSign& s) 
   const FieldOrder order = content.order;
   if (e == Expect::kAnything) return kIrregularPrice;
   if (s.sign == Sign::kWhole) return e == Expect::kWhole ? 0.0f : 1.0f;
+  if (s.sign == Sign::kWholeOneSided) {
+    // A whole picture with one link the better: a fade changes the
+    // brightness from frame to frame and so lifts a repeated field's link,
+    // or a mixed frame's, above the frame's own weave; a slide or fine
+    // detail moving makes one link better in whole frames; a camera's
+    // interlaced frames can weave cleaner than their link.
+    if (e == Expect::kWhole) return kSlidingPrice;
+    if (s.order != order) return 1;
+    return e == Expect::kMixed ? kFadedMixPrice : kSlidingPrice;
+  }
   // Whole frames moving up or down by a fraction of a line make one link
   // fit better than the other, in turns as the lines pass: two instants'
   // sign says little against a whole picture.

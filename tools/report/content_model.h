@@ -23,7 +23,8 @@
 
 enum class Sign : uint8_t {
   kNothing,      // no weave clearly better than another
-  kWhole,        // its own weave clearly better than both links to the next frame
+  kWhole,        // its own weave clearly better than both links to the next frame, alike
+  kWholeOneSided,  // the same, one link clearly better than the other: a fade over a repeated field, a slide
   kFilmMix,      // a link better than its own weave, its fields as far apart as fields a frame apart
   kMix,          // a link better than its own weave, its fields nearer: interlaced fields
   kTwoInstants,  // one link within reach of its own weave, the other clearly worse
