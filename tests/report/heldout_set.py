@@ -19,9 +19,11 @@ Every clip is measured with the plugin of BUILD_DIR (at the threshold
 analyse uses unless --threshold says otherwise), read by the report, and its
 suggested fix run and checked the strict way: film must come back exactly
 (each film frame whose two fields are in the clip, woven from them, bit for
-bit, no frame more or fewer), interlaced video progressive with no frame
-combed and a frame per field, still video as whole frames of it, progressive
-video left alone. ffmpeg's idet reads every clip too, for comparison.
+bit, no frame more or fewer; through an encoder, within its coding noise),
+still video as whole frames of it, full-rate video frame for frame,
+progressive video left alone; interlaced video, where there is nothing to
+compare with, measured again must read progressive with no frame combed, a
+frame per field. ffmpeg's idet reads every clip too, for comparison.
 
 Two sets of seeds: "tune", the seeds the rules were worked out on, and
 "apart", seeds kept apart and only run to judge them. Not part of the test
@@ -366,14 +368,20 @@ def run_fix(clip, truths, report, clip_path, work, tag, clip_frames):
     # pictures or in one; where a held drawing makes two choices of fields
     # the same picture, either is right: within the coding's noise.
     exact = None if expected is None else matches(luma(out), expected, ENCODED_TOLERANCE if clip.encode else None)
+    if exact is not None:
+        # Compared with what the clip was made from: the strict check. (A
+        # fade's film frames woven from fields of two brightnesses measure
+        # a little combed again, as they are.)
+        return exact, exact
+    # No picture to compare with (interlaced video): measured again, it
+    # must read progressive with no frame combed, a frame per field.
     log = os.path.join(work, f"after-{tag}.log")
     measure(out, log, BUILD, THRESHOLD)
     after = json.loads(subprocess.run([REPORT, log, "--json", "-"], capture_output=True, text=True, check=True).stdout)
-    progressive = after["kind"] in ("progressive", "still") and after["combed_frames"] == 0
-    right = progressive and (exact is not False)
+    right = after["kind"] in ("progressive", "still") and after["combed_frames"] == 0
     if clip.kind == "interlaced":
         right = right and len(luma(out)) == 2 * clip_frames
-    return right, exact
+    return right, None
 
 
 def evaluate(clip):

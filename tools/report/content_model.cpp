@@ -157,7 +157,14 @@ float PictureMisfit(const Segment& content, uint32_t frame, const FrameSign& s) 
   const Expect e = Expected(content, frame);
   const FieldOrder order = content.order;
   if (e == Expect::kAnything) return kIrregularPrice;
-  if (s.sign == Sign::kWhole) return e == Expect::kWhole ? 0.0f : 1.0f;
+  if (s.sign == Sign::kWhole) {
+    // In pulldown a whole frame where it mixes two film frames, or whose
+    // film frame goes on, is a held picture the next frame changes: held,
+    // then faded (a fade at the video rate changes every frame), or a
+    // drawing held in the mixed frame.
+    if (e == Expect::kWhole) return 0;
+    return e == Expect::kMixed || e == Expect::kRepeat ? kHeldPrice : 1.0f;
+  }
   if (s.sign == Sign::kWholeOneSided) {
     // A whole picture with one link the better: a fade changes the
     // brightness from frame to frame and so lifts a repeated field's link,
