@@ -28,9 +28,9 @@ constexpr float kSlidingPrice = 0.3f;
 // one: what a fade does where the motion is slight.
 constexpr float kFadedMixPrice = 0.5f;
 
-// A repeated field within pulldown is there to be seen: where a reading
-// expects none, only a held drawing can make one.
-constexpr float kUnexpectedRepeatPrice = 0.5f;
+// A repeated field where a reading expects none: only a held drawing makes
+// one there (its film frames' fields alike), which happens.
+constexpr float kUnexpectedRepeatPrice = 0.1f;
 
 // One frame of a cadence's cycle: what its fields are, and which of them
 // (first or second in time) the next frame shows again.

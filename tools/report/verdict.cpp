@@ -24,13 +24,17 @@ constexpr uint32_t kVisibleComb = 64;
 
 // Ties between readings that fit alike go to the one more footage has:
 // progressive, interlaced, 3:2 and the rest of the cadences, a hair per
-// frame. Irregular combing has to show: faint signs of every kind are the
-// grain of a still.
+// frame. Two are not ties. Irregular combing has to show: faint signs of
+// every kind are the grain of a still. And animation on twos lays its
+// drawings over the fields as 2:3:3:2 lays film frames (five fields each):
+// what fits both is taken for 3:2, which far more footage has; real 2:3:3:2
+// shows it where a frame is whole that 3:2 would mix.
 float Bias(const Segment& r) {
   switch (r.kind) {
     case ContentKind::kProgressive: return 0;
     case ContentKind::kInterlaced: return 0.001f;
-    case ContentKind::kTelecined: return r.cadence == Cadence::k32 ? 0.0015f : 0.002f;
+    case ContentKind::kTelecined:
+      return r.cadence == Cadence::k32 ? 0.0015f : r.cadence == Cadence::k2332 ? 0.03f : 0.002f;
     default: return 0.03f;
   }
 }
