@@ -6,10 +6,11 @@ trip tests."""
 TOP = {
     "log": (str,), "frames_logged": (int,), "verdict": (str,), "kind": (str,), "order": (str, None),
     "phase": (int, None), "combed_frames": (int,), "ranges": (list,), "fix": (dict,), "cadence": (str, None),
+    "assumed": (str, None), "not_fitting": (list, None),
 }
 RANGE = {
     "first": (int,), "last": (int,), "kind": (str,), "order": (str, None), "phase": (int, None),
-    "description": (str,), "filter": (str, None), "cadence": (str, None),
+    "description": (str,), "filter": (str, None), "cadence": (str, None), "confidence": (float,),
 }
 FIX = {"action": (str,), "filter_option": (str, None), "filter": (str, None), "command": (str, None), "note": (str,),
        "exact": (bool, None), "variable_rate": (bool,), "avisynth": (str, None), "vapoursynth": (str, None)}

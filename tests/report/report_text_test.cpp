@@ -22,17 +22,20 @@ TEST(ReportText, VerdictFirstThenOneLinePerFrameThenTheCombedFrames) {
   EXPECT_NE(text.find("\ncombed frames (4 of 10): 2-3, 7-8\n"), std::string::npos) << text;
   size_t lines = 0;
   for (char c : text) lines += c == '\n';
-  // verdict, fix command and its note, the AviSynth line, the VapourSynth
-  // heading and its four lines, blank, header, frames, blank, combed
-  EXPECT_EQ(lines, 1u + 2u + 1u + 5u + 1u + 1u + log.size() + 1u + 1u);
+  // verdict, confidence, fix command and its note, the AviSynth line, the
+  // VapourSynth heading and its four lines, blank, header, frames, blank,
+  // combed
+  EXPECT_EQ(lines, 1u + 1u + 2u + 1u + 5u + 1u + 1u + log.size() + 1u + 1u);
 }
 
 TEST(ReportText, WithoutTheFrameTableTheVerdictFixAndCombedFramesRemain) {
   const auto log = ModelLog(TelecinedFrames(11, true));
   ReportOptions options;
   options.frame_table = false;
-  EXPECT_EQ(FormatReport(log, AnalyseScores(log), options),
+  const ClipAnalysis a = AnalyseScores(log);
+  EXPECT_EQ(FormatReport(log, a, options),
             "telecined (3:2 pulldown), top field first, phase 2 (combed frames n mod 5 = 2,3)\n"
+            "confidence " + ConfidenceText(a.segments[0]) + "; next best: " + DescribeSegment(a.runners_up[0]) + "\n"
             "fix: ffmpeg -i INPUT -vf 'setfield=tff,separatefields,doubleweave,select=eq(mod(n\\,10)\\,0)+"
             "eq(mod(n\\,10)\\,2)+eq(mod(n\\,10)\\,5)+eq(mod(n\\,10)\\,8),settb=AVTB,setpts=N*5/2/FRAME_RATE/TB,"
             "fps=source_fps*2/5' OUTPUT\n"
@@ -57,7 +60,8 @@ TEST(ReportText, MixedContentListsItsRangesUnderTheVerdict) {
   }
   frames.insert(frames.end(), second.begin(), second.end());
   const auto log = ModelLog(frames);
-  const std::string text = FormatReport(log, AnalyseScores(log));
+  const ClipAnalysis a = AnalyseScores(log);
+  const std::string text = FormatReport(log, a);
   EXPECT_EQ(text.rfind("mixed: frames 0-29 progressive; frames 30-58 interlaced, top field first\n"
                        "fix: ffmpeg -i INPUT -filter_complex '[0:v]trim=end_frame=30,setpts=PTS-STARTPTS[r0];"
                        "[0:v]trim=start_frame=30,setpts=PTS-STARTPTS,bwdif=mode=send_frame:parity=tff[r1];"
@@ -75,8 +79,9 @@ TEST(ReportText, MixedContentListsItsRangesUnderTheVerdict) {
                        "here (std has none), at the frame rate\n"
                        "       clip = core.std.Splice([r0, r1])\n\n"
                        "ranges (2), each with its chain:\n"
-                       "  frames 0-29 progressive: left as it is\n"
-                       "  frames 30-58 interlaced, top field first: bwdif=mode=send_frame:parity=tff\n\n"
+                       "  frames 0-29 progressive (confidence " + ConfidenceText(a.segments[0]) + "): left as it is\n"
+                       "  frames 30-58 interlaced, top field first (confidence " + ConfidenceText(a.segments[1]) +
+                       "): bwdif=mode=send_frame:parity=tff\n\n"
                        " frame  cleanest",
                        0),
             0u)

@@ -21,4 +21,7 @@ struct Segment {
   FieldOrder order = FieldOrder::kUnknown;
   Cadence cadence = Cadence::k32;  // telecined: how the film frames were spread over the fields
   int phase = 0;  // telecined: the combed frames are n mod period == phase, ... (CadenceCombs)
+  // How much better this content fits the range's frames than any other
+  // would, from 0 (another fits as well) to 1 (by far, over many frames).
+  float confidence = 1;
 };

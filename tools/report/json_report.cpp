@@ -31,6 +31,13 @@ std::string PhaseValue(const Segment& s) {
   return std::to_string(s.phase);
 }
 
+// A confidence to two decimals.
+std::string ConfidenceValue(float c) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(c));
+  return text;
+}
+
 std::string CadenceValue(const Segment& s) {
   return s.kind == ContentKind::kTelecined ? JsonString(InfoOf(s.cadence).name) : "null";
 }
@@ -131,7 +138,8 @@ std::string JsonReport(const std::string& log_name, const std::vector<FrameScore
            ", \"kind\": " + JsonString(KindWord(s.kind)) + ", \"order\": " + OrderValue(s.order) +
            ", \"phase\": " + PhaseValue(s) +
            ", \"description\": " + JsonString(DescribeSegment(s)) +
-           ", \"filter\": " + StringOrNull(fix.range_filters[k]) + ", \"cadence\": " + CadenceValue(s) + "}";
+           ", \"filter\": " + StringOrNull(fix.range_filters[k]) + ", \"cadence\": " + CadenceValue(s) +
+           ", \"confidence\": " + ConfidenceValue(s.confidence) + "}";
   }
   out += "\n  ],\n";
   const char* action = fix.action == FixAction::kNothing ? "nothing" :
@@ -147,6 +155,18 @@ std::string JsonReport(const std::string& log_name, const std::vector<FrameScore
          ", \"avisynth\": " + StringOrNull(AvisynthFix(fix, a)) +
          ", \"vapoursynth\": " + StringOrNull(VapourSynthFix(fix, a)) + "}";
   out += ",\n  \"cadence\": " + (one_telecine ? CadenceValue(a.segments[0]) : std::string("null"));
+  out += ",\n  \"assumed\": " + (a.assumed ? JsonString(InfoOf(*a.assumed).name) : std::string("null"));
+  out += ",\n  \"not_fitting\": ";
+  if (!a.assumed) {
+    out += "null";
+  } else {
+    out += "[";
+    for (size_t k = 0; k < a.not_fitting.size(); ++k) {
+      out += (k ? ", " : "") + std::string("{\"first\": ") + std::to_string(a.not_fitting[k].first) +
+             ", \"last\": " + std::to_string(a.not_fitting[k].second) + "}";
+    }
+    out += "]";
+  }
   if (frame_records) {
     out += ",\n  \"frames\": [";
     for (size_t i = 0; i < frames.size(); ++i) {

@@ -31,7 +31,9 @@ const char kReportOptions[] =
     "  --output FILE  the fixed clip's file name for that command (else OUTPUT)\n"
     "  --no-frames    leave out the line per frame (and the frame records of --json)\n"
     "  --json FILE    also write the report as JSON (-: standard output, instead of the text)\n"
-    "  --svg FILE     also write a plot of the scores as SVG\n";
+    "  --svg FILE     also write a plot of the scores as SVG\n"
+    "  --assume CADENCE  read the whole clip as this cadence (3:2, 2:3:3:2, euro, \"2:2 shifted\") and list\n"
+    "                 the frames that do not fit it\n";
 
 // The program's name as messages and the usage give it.
 std::string program_name = "vantrice-report";
@@ -78,7 +80,7 @@ int Summary(const Options& o) {
   for (const std::string& log : o.logs) {
     try {
       const std::vector<FrameScores> frames = ReadScoreLog(log);
-      const ClipAnalysis analysis = AnalyseScores(frames);
+      const ClipAnalysis analysis = AnalyseScores(frames, o.analysis);
       table += SummaryLine(log, analysis);
       if (!o.json.empty()) records.push_back(JsonReport(log, frames, analysis, o.report, false));
     } catch (const std::exception& e) {
@@ -111,13 +113,25 @@ bool ParseReportOption(const std::vector<std::string>& args, size_t& i, ReportOu
     o.report.frame_table = false;
     return true;
   }
+  if (arg == "--assume") {
+    if (i + 1 >= args.size()) {
+      problem = "--assume needs a cadence: 3:2, 2:3:3:2, euro or \"2:2 shifted\"";
+      return true;
+    }
+    const std::string& name = args[++i];
+    for (Cadence c : AllCadences()) {
+      if (name == InfoOf(c).name) o.analysis.assume = c;
+    }
+    if (!o.analysis.assume) problem = "unknown cadence " + name + " for --assume: 3:2, 2:3:3:2, euro or \"2:2 shifted\"";
+    return true;
+  }
   return false;
 }
 
 int WriteReports(const std::string& name, const std::vector<FrameScores>& frames, const ReportOutputs& o,
                  const std::string& program) {
   program_name = program;
-  const ClipAnalysis analysis = AnalyseScores(frames);
+  const ClipAnalysis analysis = AnalyseScores(frames, o.analysis);
   if (!o.svg.empty() && !WriteOut(o.svg, RenderSvg(frames, analysis))) return 1;
   if (!o.json.empty() && !WriteOut(o.json, JsonReport(name, frames, analysis, o.report, o.report.frame_table))) {
     return 1;

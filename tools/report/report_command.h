@@ -8,6 +8,7 @@
 
 #include "tools/report/report_text.h"
 #include "tools/report/score_log.h"
+#include "tools/report/verdict.h"
 
 // Runs the command on its arguments (the program's name not among them);
 // messages begin with `program` ("vantrice report", "vantrice-report").
@@ -20,6 +21,7 @@ int ReportCommand(const std::vector<std::string>& args, const std::string& progr
 struct ReportOutputs {
   std::string svg, json;  // file names; empty: none. json "-": standard output, instead of the text
   ReportOptions report;
+  AnalysisOptions analysis;
 };
 
 // Takes the report option at args[i], if it is one, into `outputs` and moves

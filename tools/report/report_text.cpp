@@ -70,12 +70,12 @@ std::string ScriptLines(const Fix& fix, const ClipAnalysis& a) {
 std::string FormatReport(const std::vector<FrameScores>& frames, const ClipAnalysis& a,
                          const ReportOptions& options) {
   const Fix fix = SuggestFix(a);
-  std::string out = ClipVerdict(a) + "\n" + FixLine(fix, options) + "\n" + ScriptLines(fix, a) + "\n";
+  std::string out = ClipVerdict(a) + "\n" + ReadingLines(a) + FixLine(fix, options) + "\n" + ScriptLines(fix, a) + "\n";
   if (a.segments.size() > 1) {
     out += "ranges (" + std::to_string(a.segments.size()) + "), each with its chain:\n";
     for (size_t k = 0; k < a.segments.size(); ++k) {
       const std::string& chain = fix.range_filters[k];
-      out += "  " + RangeText(a.segments[k]) + ": ";
+      out += "  " + RangeText(a.segments[k]) + " (confidence " + ConfidenceText(a.segments[k]) + "): ";
       if (!chain.empty()) {
         out += chain;
       } else if (fix.action == FixAction::kUnfixable && a.segments[k].kind != ContentKind::kProgressive) {
@@ -100,5 +100,32 @@ std::string FormatReport(const std::vector<FrameScores>& frames, const ClipAnaly
   }
   out += "combed frames (" + std::to_string(CombedCount(a)) + " of " + std::to_string(frames.size()) +
          "): " + CombedRanges(a) + "\n";
+  return out;
+}
+
+std::string ConfidenceText(const Segment& s) {
+  char value[16];
+  std::snprintf(value, sizeof value, "%.2f", static_cast<double>(s.confidence));
+  return std::string(ConfidenceWord(s.confidence)) + ", " + value;
+}
+
+std::string ReadingLines(const ClipAnalysis& a) {
+  std::string out;
+  if (a.segments.size() == 1) {
+    out += "confidence " + ConfidenceText(a.segments[0]);
+    if (!a.runners_up.empty()) out += "; next best: " + DescribeSegment(a.runners_up[0]);
+    out += "\n";
+  }
+  if (a.assumed) {
+    out += std::string("assumed ") + InfoOf(*a.assumed).description + " for the whole clip; frames that do not fit it: ";
+    if (a.not_fitting.empty()) out += "none";
+    for (size_t k = 0; k < a.not_fitting.size(); ++k) {
+      const auto [first, last] = a.not_fitting[k];
+      if (k) out += ", ";
+      out += std::to_string(first);
+      if (last > first) out.append("-").append(std::to_string(last));
+    }
+    out += "\n";
+  }
   return out;
 }

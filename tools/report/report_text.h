@@ -30,3 +30,11 @@ std::string ScriptLines(const Fix& fix, const ClipAnalysis& analysis);
 std::string CombedRanges(const ClipAnalysis& analysis);
 
 size_t CombedCount(const ClipAnalysis& analysis);
+
+// "high, 0.94": a range's confidence.
+std::string ConfidenceText(const Segment& segment);
+
+// Under the verdict: the confidence of a clip of one range and the content
+// next best ("confidence high, 0.94; next best: ..."), and with an assumed
+// cadence the frames that do not fit it; each line ends in a newline.
+std::string ReadingLines(const ClipAnalysis& analysis);

@@ -58,8 +58,57 @@ bool Combed(const Segment& s, const FrameVerdict& v, const FrameScores& f, const
 constexpr float kChangeAtCutPrice = 1.0f;
 
 
-std::vector<Segment> FindSegments(const std::vector<FrameScores>& frames, const std::vector<FrameVerdict>& v,
-                                  const std::vector<bool>& cut_after) {
+// A frame misfits an assumed cadence where it shows what that cadence
+// cannot make, by half a sign or more.
+constexpr float kNotFitting = 0.5f;
+
+// A range's confidence: how many frames' worth the content it is read as
+// fits better than the next best, against what misfits it and one change of
+// content: half at about a change's price.
+float ConfidenceOf(float own, float next) {
+  const float margin = std::max(0.0f, next - own);
+  return margin / (margin + own + kChangePrice);
+}
+
+struct Found {
+  std::vector<Segment> segments, runners_up;
+  std::vector<std::pair<uint32_t, uint32_t>> not_fitting;
+};
+
+// Fills in each segment's confidence and the content next best for it.
+void RateSegments(const std::vector<FrameVerdict>& v, const std::vector<FrameSign>& signs,
+                  const std::vector<size_t>& begins, Found& found) {
+  const std::vector<Segment>& readings = Readings();
+  std::vector<double> cost(readings.size());
+  for (size_t k = 0; k < found.segments.size(); ++k) {
+    Segment& s = found.segments[k];
+    std::fill(cost.begin(), cost.end(), 0.0);
+    const size_t end = k + 1 < begins.size() ? begins[k + 1] : v.size();
+    for (size_t n = begins[k]; n < end; ++n) {
+      for (size_t r = 0; r < readings.size(); ++r) cost[r] += Misfit(readings[r], v[n].frame, signs[n]);
+    }
+    double own = 0, next = 1e30;
+    Segment runner_up;
+    for (size_t r = 0; r < readings.size(); ++r) {
+      const Segment& c = readings[r];
+      // A still range is progressive video read so.
+      const ContentKind kind = s.kind == ContentKind::kStill ? ContentKind::kProgressive : s.kind;
+      const bool same = c.kind == kind && c.order == s.order &&
+                        (kind != ContentKind::kTelecined || (c.cadence == s.cadence && c.phase == s.phase));
+      if (same) {
+        own = cost[r];
+      } else if (cost[r] < next) {
+        next = cost[r], runner_up = c;
+      }
+    }
+    s.confidence = ConfidenceOf(static_cast<float>(own), static_cast<float>(next));
+    runner_up.first = s.first, runner_up.last = s.last;
+    found.runners_up.push_back(runner_up);
+  }
+}
+
+Found FindSegments(const std::vector<FrameScores>& frames, const std::vector<FrameVerdict>& v,
+                   const std::vector<bool>& cut_after, const AnalysisOptions& options) {
   const std::vector<Segment>& readings = Readings();
   std::vector<FrameSign> signs;
   signs.reserve(v.size());
@@ -67,7 +116,11 @@ std::vector<Segment> FindSegments(const std::vector<FrameScores>& frames, const 
   // nothing of its content.
   for (size_t n = 0; n < v.size(); ++n) signs.push_back(cut_after[n] ? FrameSign{} : SignOf(v[n], frames[n]));
   std::vector<float> bias;
-  for (const Segment& r : readings) bias.push_back(Bias(r));
+  for (const Segment& r : readings) {
+    // An assumed cadence is the only reading, in one range.
+    const bool allowed = !options.assume || (r.kind == ContentKind::kTelecined && r.cadence == *options.assume);
+    bias.push_back(allowed ? Bias(r) : 1e6f);
+  }
   const std::vector<ReadingRun> runs = BestRuns(
       v.size(), readings.size(), kMinRun,
       [&](size_t n, float* out) {
@@ -75,7 +128,10 @@ std::vector<Segment> FindSegments(const std::vector<FrameScores>& frames, const 
           out[r] = Misfit(readings[r], v[n].frame, signs[n]) + bias[r];
         }
       },
-      [&](size_t n) { return cut_after[n - 1] ? kChangeAtCutPrice : kChangePrice; });
+      [&](size_t n) {
+        if (options.assume) return 1e9f;
+        return cut_after[n - 1] ? kChangeAtCutPrice : kChangePrice;
+      });
   // A cut within film after a frame whose last field's film frame goes on
   // into the next frame was made after the telecine: that film frame's
   // fields on either side belong to two scenes, and a field selection across
@@ -86,7 +142,7 @@ std::vector<Segment> FindSegments(const std::vector<FrameScores>& frames, const 
     const Segment& r = readings[run.reading];
     size_t begin = run.begin;
     for (size_t n = run.begin; n + 1 < run.end; ++n) {
-      if (!cut_after[n] || r.kind != ContentKind::kTelecined) continue;
+      if (!cut_after[n] || r.kind != ContentKind::kTelecined || options.assume) continue;
       const Expect e = Expected(r, v[n].frame);
       if (e != Expect::kMixed && e != Expect::kRepeat) continue;
       pieces.push_back({begin, n + 1, run.reading});
@@ -94,7 +150,8 @@ std::vector<Segment> FindSegments(const std::vector<FrameScores>& frames, const 
     }
     pieces.push_back({begin, run.end, run.reading});
   }
-  std::vector<Segment> segs;
+  Found found;
+  std::vector<size_t> begins;
   for (const ReadingRun& run : pieces) {
     Segment s = readings[run.reading];
     s.first = v[run.begin].frame;
@@ -105,9 +162,24 @@ std::vector<Segment> FindSegments(const std::vector<FrameScores>& frames, const 
                      [](const FrameVerdict& f) { return f.clean; })) {
       s.kind = ContentKind::kStill;
     }
-    segs.push_back(s);
+    found.segments.push_back(s);
+    begins.push_back(run.begin);
   }
-  return segs;
+  RateSegments(v, signs, begins, found);
+  if (options.assume) {
+    // The frames that show what the assumed cadence cannot make.
+    const Segment& s = found.segments.front();
+    for (size_t n = 0; n < v.size(); ++n) {
+      if (Misfit(s, v[n].frame, signs[n]) < kNotFitting) continue;
+      auto& ranges = found.not_fitting;
+      if (!ranges.empty() && ranges.back().second + 1 == v[n].frame) {
+        ranges.back().second = v[n].frame;
+      } else {
+        ranges.push_back({v[n].frame, v[n].frame});
+      }
+    }
+  }
+  return found;
 }
 
 const char* OrderText(FieldOrder order) {
@@ -120,13 +192,17 @@ const char* OrderText(FieldOrder order) {
 
 }  // namespace
 
-ClipAnalysis AnalyseScores(const std::vector<FrameScores>& frames) {
+ClipAnalysis AnalyseScores(const std::vector<FrameScores>& frames, const AnalysisOptions& options) {
   ClipAnalysis a;
   a.noise = LocalNoiseLevels(frames);
   a.frames.reserve(frames.size());
   for (size_t i = 0; i < frames.size(); ++i) a.frames.push_back(JudgeFrame(frames[i], a.noise[i]));
   if (a.frames.empty()) return a;
-  a.segments = FindSegments(frames, a.frames, CutsAfter(frames, a.noise));
+  Found found = FindSegments(frames, a.frames, CutsAfter(frames, a.noise), options);
+  a.segments = std::move(found.segments);
+  a.runners_up = std::move(found.runners_up);
+  a.assumed = options.assume;
+  a.not_fitting = std::move(found.not_fitting);
   size_t k = 0;
   for (size_t i = 0; i < frames.size(); ++i) {
     FrameVerdict& v = a.frames[i];
@@ -135,6 +211,8 @@ ClipAnalysis AnalyseScores(const std::vector<FrameScores>& frames) {
   }
   return a;
 }
+
+const char* ConfidenceWord(float c) { return c >= 0.75f ? "high" : c >= 0.4f ? "medium" : "low"; }
 
 std::string DescribeSegment(const Segment& s) {
   switch (s.kind) {

@@ -5,21 +5,40 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tools/report/content.h"
 #include "tools/report/frame_judgement.h"
 #include "tools/report/score_log.h"
 
+// How to read a clip.
+struct AnalysisOptions {
+  // Read the whole clip as one range of this cadence (the order and phase
+  // that fit best), whatever else would fit better: the way out where no
+  // fix is suggested.
+  std::optional<Cadence> assume;
+};
+
 struct ClipAnalysis {
   std::vector<FrameVerdict> frames;
   std::vector<Segment> segments;  // cover every frame, in order
   std::vector<NoiseLevel> noise;  // one per frame: the noise level around it
+  // One per segment: the content that fits its frames next best.
+  std::vector<Segment> runners_up;
+  // With AnalysisOptions::assume: the frames that do not fit the assumed
+  // cadence, as ranges of frame numbers [first, last].
+  std::optional<Cadence> assumed;
+  std::vector<std::pair<uint32_t, uint32_t>> not_fitting;
 };
 
 // `frames` in frame order, as ReadScoreLog returns them; not empty.
-ClipAnalysis AnalyseScores(const std::vector<FrameScores>& frames);
+ClipAnalysis AnalyseScores(const std::vector<FrameScores>& frames, const AnalysisOptions& options = {});
+
+// "high", "medium" or "low", for a confidence.
+const char* ConfidenceWord(float confidence);
 
 // "interlaced, top field first", "telecined (3:2 pulldown), ...".
 std::string DescribeSegment(const Segment& segment);
