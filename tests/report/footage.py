@@ -17,6 +17,7 @@ whose fields carry their own numbers in the same way (film_clips.py), and
 the film frame is then the clip's own two fields of it, woven; for a clip
 that nothing changed after the layout this is the film, bit for bit.
 """
+import math
 import os
 import subprocess
 import typing
@@ -283,3 +284,128 @@ def film_reference(truth, frames, w, h, tff):
         else:
             raise RuntimeError(f"film frame {k}: no two fields of it follow each other")
     return out
+
+
+def expected_frames(clip, truths, frames):
+    """What an exact fix gives, piece by piece: ("exact", frames) for film
+    and moving video, ("whole", frames) for still video (any of its frames,
+    in order, at least four of five: a still may be decimated to the film's
+    rate); None where a piece is interlaced (no exact answer)."""
+    w, h = clip.size
+    out, start = [], 0
+    for p, t in zip(clip.pieces, truths):
+        n = len(t.combed)
+        own = frames[start:start + n]
+        if p.what == "interlaced":
+            return None
+        if p.what == "film":
+            out.append(("exact", film_reference(t, own, w, h, p.order == "tff")))
+        else:
+            out.append(("whole" if p.what == "still" else "exact", own))
+        start += n
+    return out
+
+
+def same_picture(a, b, tolerance):
+    """a and b alike bit for bit, or with `tolerance` (dB), at least that
+    PSNR apart."""
+    if a == b:
+        return True
+    if not tolerance or len(a) != len(b):
+        return False
+    square = sum((x - y) * (x - y) for x, y in zip(a, b)) / len(a)
+    return 10 * math.log10(255 * 255 / square) >= tolerance
+
+
+def matches(got, expected, tolerance=None):
+    at = 0
+    for how, want in expected:
+        if how == "exact":
+            part = got[at:at + len(want)]
+            if len(part) != len(want) or not all(same_picture(a, b, tolerance) for a, b in zip(part, want)):
+                return False
+            at += len(want)
+            continue
+        taken, k = 0, 0
+        while at < len(got) and k < len(want):
+            while k < len(want) and want[k] != got[at]:
+                k += 1
+            if k < len(want):
+                taken, at, k = taken + 1, at + 1, k + 1
+        if taken * 5 < len(want) * 4 - 10:
+            return False
+    return at == len(got)
+
+
+# PSNR (dB) at which two frames of an encoded clip count as the same picture:
+# fields coded in other pictures differ by 60 dB and more, a film frame
+# woven with a field of the next by 40 and less.
+ENCODED_TOLERANCE = 50
+
+
+def tolerance(clip):
+    """Through an encoder a film frame comes back from fields coded in two
+    pictures or in one, and where a held drawing makes two choices of fields
+    the same picture either is right: within the coding's noise. Otherwise
+    bit for bit."""
+    return ENCODED_TOLERANCE if clip.encode else None
+
+
+# Combed frames of one cycle, and the cycle, of each cadence.
+CYCLES = {"3:2": (2, 5), "3:2 (32)": (2, 5), "2:3:3:2": (1, 5), "euro": (12, 25)}
+
+
+def merged(kinds):
+    out = []
+    for k in kinds:
+        if not out or out[-1] != k:
+            out.append(k)
+    return out
+
+
+def piece_kind(p):
+    kind = {"film": "telecined", "still": "progressive"}.get(p.what, p.what)
+    return kind, None if kind == "progressive" else p.order
+
+
+def report_kind(r):
+    # A still range is progressive video that does not move.
+    return ("progressive", None) if r["kind"] == "still" else (r["kind"], r["order"])
+
+
+def piece_phase(p, truth, start):
+    """The phase of a film piece, counted in the clip's frame numbers: its
+    frames that mix two film frames at n mod period = phase, ..."""
+    cadence = "3:2" if p.cadence == "3:2 (32)" else p.cadence
+    if cadence == "2:2 shifted":
+        return cadence, None
+    combed, period = CYCLES[cadence]
+    mixed = {(start + j) % period for j, (t, b) in enumerate(truth.fields) if t != b}
+    for phase in range(period):
+        if mixed <= {(phase + k) % period for k in range(combed)}:
+            return cadence, phase
+    return cadence, -1
+
+
+def judge(clip, truths, report):
+    """(kind and order right, and also cadence and phase right)."""
+    if len(clip.pieces) == 1:
+        basic = (report["kind"], report["order"]) == (clip.kind, clip.order)
+        want = (clip.cadence, clip.phase)
+        if clip.phase is None and clip.kind == "telecined":
+            want = piece_phase(clip.pieces[0], truths[0], 0)
+        return basic, basic and (report.get("cadence"), report["phase"]) == want
+    right = merged(report_kind(r) for r in report["ranges"]) == merged(piece_kind(p) for p in clip.pieces)
+    if not right:
+        return False, False
+    # Each film piece read with its own cadence and phase over most of it.
+    start, strict = 0, True
+    for p, t in zip(clip.pieces, truths):
+        n = len(t.combed)
+        if p.what == "film":
+            want = piece_phase(p, t, start)
+            covered = sum(min(r["last"], start + n - 1) - max(r["first"], start) + 1 for r in report["ranges"]
+                          if (r["cadence"], r["phase"]) == want and r["first"] < start + n and r["last"] >= start)
+            strict &= covered * 2 > n
+        start += n
+    return right, strict

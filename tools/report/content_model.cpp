@@ -20,6 +20,11 @@ constexpr float kStillAsInterlacedPrice = 0.05f;
 // next frame: a drawing held, which is less likely than one that moves.
 constexpr float kHeldPrice = 0.25f;
 
+// Where between its links the own weave of a frame that mixes two film
+// frames lies at least (FrameSign::between): no, one and two film frames
+// apart make a third of the way, or more.
+constexpr float kMixedBetween = 0.3f;
+
 // Two instants' sign where a whole picture is expected: what a slow
 // vertical move makes of whole frames.
 constexpr float kSlidingPrice = 0.3f;
@@ -29,8 +34,12 @@ constexpr float kSlidingPrice = 0.3f;
 constexpr float kFadedMixPrice = 0.5f;
 
 // A repeated field where a reading expects none: only a held drawing makes
-// one there (its film frames' fields alike), which happens.
+// one there (its film frames' fields alike), which happens where drawings
+// are held bit for bit; where no picture is, it cannot.
 constexpr float kUnexpectedRepeatPrice = 0.1f;
+constexpr float kImpossibleRepeatPrice = 0.5f;
+// How far around a frame a held picture makes held fields likely.
+constexpr size_t kHoldsAround = 6;
 
 // One frame of a cadence's cycle: what its fields are, and which of them
 // (first or second in time) the next frame shows again.
@@ -90,16 +99,40 @@ Field RepeatSeen(const FrameScores& f) {
 
 }  // namespace
 
+// FrameSign::between for the link of `order`.
+float Between(const FrameScores& f, FieldOrder order) {
+  const double in = f.score[kCtCb];
+  const double link = f.score[order == FieldOrder::kTopFirst ? kNtCb : kCtNb];
+  const double other = f.score[order == FieldOrder::kTopFirst ? kCtNb : kNtCb];
+  if (other <= link) return 0;
+  return static_cast<float>(std::clamp((in - link) / (other - link), -4.0, 4.0));
+}
+
 FrameSign SignOf(const FrameVerdict& v, const FrameScores& f) {
   const Field repeated = RepeatSeen(f);
   if (v.mismatched) return {v.two_pictures ? Sign::kFilmMix : Sign::kMix, v.order, repeated, v.strength};
-  if (v.two_instants) return {Sign::kTwoInstants, v.link, repeated, v.strength};
+  if (v.two_instants) return {Sign::kTwoInstants, v.link, repeated, v.strength, Between(f, v.link)};
   if (v.clean && v.link != FieldOrder::kUnknown) return {Sign::kWholeOneSided, v.link, repeated, v.strength};
   if (v.clean) return {Sign::kWhole, FieldOrder::kUnknown, repeated, v.strength};
   // Film's held fields make weaves alike bit for bit: a field repeated, or
   // the frame and both links one picture.
   const bool alike = v.repeats || (f.score[kCtCb] == f.score[kNtCb] && f.score[kCtCb] == f.score[kCtNb]);
   return {alike ? Sign::kNothing : Sign::kStill, FieldOrder::kUnknown, repeated};
+}
+
+void MarkHolds(const std::vector<FrameScores>& frames, std::vector<FrameSign>& signs) {
+  // A frame whose own weave and both links are alike bit for bit: the next
+  // frame is the same picture.
+  std::vector<size_t> held;
+  for (size_t n = 0; n < frames.size(); ++n) {
+    const auto& s = frames[n].score;
+    if (s[kCtCb] == s[kNtCb] && s[kCtCb] == s[kCtNb]) held.push_back(n);
+  }
+  size_t next = 0;
+  for (size_t n = 0; n < signs.size(); ++n) {
+    while (next < held.size() && held[next] + kHoldsAround < n) ++next;
+    signs[n].nothing_held_around = next == held.size() || held[next] > n + kHoldsAround;
+  }
 }
 
 Expect Expected(const Segment& s, uint32_t frame) {
@@ -137,7 +170,7 @@ float Misfit(const Segment& content, uint32_t frame, const FrameSign& s) {
     if (content.kind != ContentKind::kTelecined) {
       misfit += content.kind == ContentKind::kIrregular ? kIrregularPrice : 1.0f;
     } else if (RepeatedField(content, frame) != s.repeated) {
-      misfit += kUnexpectedRepeatPrice;
+      misfit += s.nothing_held_around ? kImpossibleRepeatPrice : kUnexpectedRepeatPrice;
     }
   }
   return misfit;
@@ -187,9 +220,16 @@ float PictureMisfit(const Segment& content, uint32_t frame, const FrameSign& s) 
     case Expect::kMixed:
       // A held drawing leaves the mixed frame one picture, going on into
       // the next: two instants' sign, or none. Less often than a drawing
-      // that moves, or every frame of interlaced video would fit 2:2.
-      return s.sign == Sign::kMix ? 0.3f : s.sign == Sign::kTwoInstants ? kHeldPrice : 0.0f;
-    case Expect::kRepeat: return s.sign == Sign::kTwoInstants ? 0.0f : s.sign == Sign::kMix ? 0.5f : 1.0f;
+      // that moves, or every frame of interlaced video would fit 2:2. A
+      // slow move mixes a little: its own weave some way towards the other
+      // link, where a held drawing's is at the link's.
+      if (s.sign == Sign::kTwoInstants) return kHeldPrice * std::clamp(1.0f - s.between / kMixedBetween, 0.0f, 1.0f);
+      return s.sign == Sign::kMix ? 0.3f : 0.0f;
+    case Expect::kRepeat:
+      // The field that goes on fits as well as its own partner, or (the
+      // next frame coded apart, or faded) a little worse; never better.
+      if (s.sign == Sign::kTwoInstants) return std::clamp(s.between / kMixedBetween, 0.0f, 1.0f);
+      return s.sign == Sign::kMix ? 0.5f : 1.0f;
     case Expect::kInterlaced: return s.sign == Sign::kFilmMix ? 0.6f : 0.0f;
     default: return 1;
   }

@@ -41,7 +41,20 @@ struct FrameSign {
   // does not: pulldown's repeated field (or a held drawing's).
   Field repeated = Field::kNone;
   float weight = 1;  // how clearly the scores show the sign, 0-1
+  // Where the frame's own weave lies between the link that fits (0) and the
+  // other link (1), for a sign with an order: film frames mixed are a third
+  // of the way or more (no, one and two film frames apart), a field that
+  // goes on into the next frame or interlaced fields about 0.
+  float between = 0;
+  // No frame around is one picture over the next bit for bit (grain, or
+  // nothing held): a repeated field where a reading expects none cannot be
+  // a held drawing's either.
+  bool nothing_held_around = false;
 };
+
+// Marks the signs of frames with no picture held bit for bit within a few
+// frames (FrameSign::nothing_held_around), from the frames' scores.
+void MarkHolds(const std::vector<FrameScores>& frames, std::vector<FrameSign>& signs);
 
 FrameSign SignOf(const FrameVerdict& verdict, const FrameScores& scores);
 

@@ -115,6 +115,7 @@ Found FindSegments(const std::vector<FrameScores>& frames, const std::vector<Fra
   // The frame before a cut is weaved with another scene: its links say
   // nothing of its content.
   for (size_t n = 0; n < v.size(); ++n) signs.push_back(cut_after[n] ? FrameSign{} : SignOf(v[n], frames[n]));
+  MarkHolds(frames, signs);
   std::vector<float> bias;
   for (const Segment& r : readings) {
     // An assumed cadence is the only reading, in one range.
