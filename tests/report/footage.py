@@ -62,11 +62,13 @@ def source(kind, seed, w, h, rate):
         return (f"{still_picture(still, seed, f * w + 400, f * h + 400)},loop=loop=-1:size=1,fps={rate},format=yuv444p,"
                 f"crop={f * w}:{f * h}:x='200+{sx}*n':y='200+{sy}*n',scale={w}:{h}:flags=area")
     if kind == "zoom":
-        # A slow zoom in, about a tenth of a percent per frame, from a picture
-        # four times the size (twice for HD), so that no two frames are alike.
+        # A slow zoom in, a tenth to a third of a percent per frame, from a
+        # picture four times the size (twice for HD), so that no two frames
+        # are alike.
         f = 4 if w <= 1000 else 2
+        speed = 0.0012 + seed % 3 * 0.0009
         return (f"{still_picture(still, seed, f * w, f * h)},loop=loop=-1:size=1,fps={rate},format=yuv444p,"
-                f"zoompan=z='1+0.0012*in':x='iw/2-iw/zoom/2':y='ih/2-ih/zoom/2':d=1:s={w}x{h}:fps={rate}")
+                f"zoompan=z='1+{speed:.4f}*in':x='iw/2-iw/zoom/2':y='ih/2-ih/zoom/2':d=1:s={w}x{h}:fps={rate}")
     if kind == "object":
         # A still scene, and in it one small thing moving (a 24x24 box of
         # detail going round, a few pixels per field).

@@ -190,15 +190,16 @@ CASES = {
     "fade-out-bff": footage_case(Clip("fade", (480, 360), [Piece("film", "testsrc2", 6, 4, 80, "3:2", "bff",
                                                                 fade="out")], "telecined", "bff", "3:2")),
     # A long held picture on video, new grain in every frame, then the film:
-    # the still's frames whole, the film's every one.
+    # the still's frames whole (none woven from two), the film's every one;
+    # the grain makes the still's frames differ, so it keeps its rate.
     "grain-still-then-film-bff": footage_case(Clip("still", (480, 360), [
         Piece("still", "smptehdbars", 2, 6, 45), Piece("film", "smptehdbars", 2, 6, 60, "3:2", "bff", cut=2)],
-        "mixed", "bff"), exact=False),
+        "mixed", "bff", variable=True), rate="variable"),
     # Fine static lines over moving progressive video: nothing to do.
     "fine-lines-progressive": Case(lambda out: make_footage(Clip("lines", (640, 480), [
         Piece("progressive", "lines", 3, 0, 60)], "progressive", None), out), "progressive", None, None, None),
     # Slow camera moves: a zoom in 3:2, a pan in 2:2 shifted by a field.
-    "slow-zoom-32-tff": footage_case(Clip("zoom", (480, 360), [Piece("film", "zoom", 4, 0, 80, "3:2", "tff", cut=2)],
+    "slow-zoom-32-tff": footage_case(Clip("zoom", (480, 360), [Piece("film", "zoom", 5, 0, 80, "3:2", "tff", cut=2)],
                                           "telecined", "tff", "3:2")),
     "slow-pan-shifted-bff": footage_case(Clip("pan", (720, 576), [Piece("film", "pan", 7, 0, 60, "2:2 shifted",
                                                                        "bff")], "telecined", "bff", "2:2 shifted"),
@@ -301,7 +302,22 @@ else:
     done = subprocess.run(["sh", "-c", command + " -loglevel error"], stdin=subprocess.DEVNULL, capture_output=True,
                           text=True, preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (400 << 20,) * 2))
     check("the command runs as pasted", done.returncode == 0 and os.path.exists(fixed), done.stderr)
-    if os.path.exists(fixed) and case.rate == "variable":
+    if os.path.exists(fixed) and case.footage:
+        got = luma(fixed)
+        if case.rate == "variable":
+            check("variable rate: the fix says so", before["fix"]["variable_rate"], before["fix"])
+            # The same graph into a lossless file, to compare bit for bit.
+            lossless = os.path.join(work, "lossless.mkv")
+            ffmpeg("-i", clip, "-filter_complex", before["fix"]["filter"], "-map", "[v]", "-fps_mode", "passthrough",
+                   "-c:v", "ffv1", lossless)
+            got = luma(lossless)
+        else:
+            check(f"rate {case.rate}", y4m_info(fixed)[0] == case.rate, y4m_info(fixed)[0])
+        expected = expected_frames(case.footage, truths, luma(clip))
+        check("what the clip was made from: each film frame woven from its two fields, a still's frames whole" +
+              (" (within the coding's noise)" if tolerance(case.footage) else ""),
+              matches(got, expected, tolerance(case.footage)), f"{len(got)} frames for {sum(len(e[1]) for e in expected)}")
+    elif os.path.exists(fixed) and case.rate == "variable":
         # Every frame once, with its own time: the video's frames 1001/30000 s
         # apart, then the film's 1001/24000 s apart.
         check("variable rate: the fix says so", before["fix"]["variable_rate"], before["fix"])
@@ -320,13 +336,6 @@ else:
                "-c:v", "ffv1", lossless)
         differ = frames_differ(luma(lossless), film_beside_video_reference(work))
         check("the video's frames and the film's, luma identical", not differ, differ)
-    elif os.path.exists(fixed) and case.footage:
-        check(f"rate {case.rate}", y4m_info(fixed)[0] == case.rate, y4m_info(fixed)[0])
-        expected = expected_frames(case.footage, truths, luma(clip))
-        got = luma(fixed)
-        check("what the clip was made from: each film frame woven from its two fields, a still's frames whole" +
-              (" (within the coding's noise)" if tolerance(case.footage) else ""),
-              matches(got, expected, tolerance(case.footage)), f"{len(got)} frames for {sum(len(e[1]) for e in expected)}")
     elif os.path.exists(fixed):
         reference = case.film and (lambda: case.film.reference(work, SOURCE, FILM_FRAMES))
         for name, ok, detail in fixed_clip_checks(fixed, case.rate, reference, frames_in, case.frames, case.slack):

@@ -8,7 +8,8 @@ namespace {
 // Irregular content fits anything, each frame that shows something at
 // this price: a reading whose frames misfit more often than this loses
 // to it.
-constexpr float kIrregularPrice = 0.45f;
+constexpr float kIrregularPrice = 0.4f;
+constexpr float kFaintIrregularPrice = 0.1f;
 
 // A still of new fields in a pulldown range: a long stretch of them at a
 // range's end (about seven times the price of a change) goes to a still
@@ -189,7 +190,9 @@ float PictureMisfit(const Segment& content, uint32_t frame, const FrameSign& s) 
   }
   const Expect e = Expected(content, frame);
   const FieldOrder order = content.order;
-  if (e == Expect::kAnything) return kIrregularPrice;
+  // Irregular combing has to show: a faint sign (grain over a still makes
+  // faint signs of every kind) costs it more than a clear one.
+  if (e == Expect::kAnything) return kIrregularPrice + kFaintIrregularPrice * (1 - s.weight) / std::max(s.weight, 0.01f);
   if (s.sign == Sign::kWhole) {
     // In pulldown a whole frame where it mixes two film frames, or whose
     // film frame goes on, is a held picture the next frame changes: held,

@@ -1,7 +1,10 @@
 #include "tools/report/json_report.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 
+#include "tools/report/range_combing.h"
 #include "tools/report/script_fix.h"
 
 namespace {
@@ -63,6 +66,24 @@ size_t Utf8Length(const unsigned char* p, size_t left) {
   return n;
 }
 
+// Seconds to the millisecond, "12.345"; null when not known.
+std::string Seconds(std::optional<int64_t> ms) {
+  if (!ms) return "null";
+  char text[32];
+  std::snprintf(text, sizeof text, "%s%lld.%03lld", *ms < 0 ? "-" : "", static_cast<long long>(std::llabs(*ms) / 1000),
+                static_cast<long long>(std::llabs(*ms) % 1000));
+  return text;
+}
+
+// [[first, last], ...]
+std::string Spans(const std::vector<FrameSpan>& spans) {
+  std::string out = "[";
+  for (size_t i = 0; i < spans.size(); ++i) {
+    out += (i ? ", [" : "[") + std::to_string(spans[i].first) + ", " + std::to_string(spans[i].last) + "]";
+  }
+  return out + "]";
+}
+
 }  // namespace
 
 std::string JsonString(const std::string& text) {
@@ -121,6 +142,8 @@ FieldOrder ClipOrder(const ClipAnalysis& a) {
 std::string JsonReport(const std::string& log_name, const std::vector<FrameScores>& frames, const ClipAnalysis& a,
                        const ReportOptions& options, bool frame_records) {
   const Fix fix = SuggestFix(a);
+  const std::vector<RangeCombing> combing = CombingByRange(a);
+  const FrameClock& clock = options.clock;
   const bool one_telecine = a.segments.size() == 1 && a.segments[0].kind == ContentKind::kTelecined;
   std::string out = "{\n";
   out += "  \"log\": " + JsonString(log_name) + ",\n";
@@ -139,6 +162,9 @@ std::string JsonReport(const std::string& log_name, const std::vector<FrameScore
            ", \"phase\": " + PhaseValue(s) +
            ", \"description\": " + JsonString(DescribeSegment(s)) +
            ", \"filter\": " + StringOrNull(fix.range_filters[k]) + ", \"cadence\": " + CadenceValue(s) +
+           ", \"start_time\": " + Seconds(clock.StartMs(s.first)) + ", \"end_time\": " + Seconds(clock.EndMs(s.last)) +
+           ", \"combed_frames\": " + std::to_string(combing[k].combed) +
+           ", \"off_pattern\": " + Spans(combing[k].off_pattern) +
            ", \"confidence\": " + ConfidenceValue(s.confidence) + "}";
   }
   out += "\n  ],\n";
@@ -148,25 +174,16 @@ std::string JsonReport(const std::string& log_name, const std::vector<FrameScore
          ", \"filter_option\": " + StringOrNull(fix.action != FixAction::kFilter ? "" :
                                                 fix.joined ? "-filter_complex" : "-vf") +
          ", \"filter\": " + StringOrNull(fix.filter) +
-         ", \"command\": " + StringOrNull(FfmpegCommand(fix, options.input, options.output)) +
+         ", \"command\": " + StringOrNull(FfmpegCommand(fix, options.input, options.output, options.shell)) +
          ", \"note\": " + JsonString(fix.note) +
          ", \"exact\": " + (fix.action != FixAction::kFilter ? "null" : fix.exact ? "true" : "false") +
          ", \"variable_rate\": " + (fix.variable_rate ? "true" : "false") +
          ", \"avisynth\": " + StringOrNull(AvisynthFix(fix, a)) +
-         ", \"vapoursynth\": " + StringOrNull(VapourSynthFix(fix, a)) + "}";
+         ", \"vapoursynth\": " + StringOrNull(VapourSynthFix(fix, a)) +
+         ", \"shell\": " + JsonString(ShellName(options.shell)) +
+         ", \"audio\": " + (fix.action != FixAction::kFilter ? "null" : OutputTakesAudio(options.output) ? "true" : "false") +
+         "}";
   out += ",\n  \"cadence\": " + (one_telecine ? CadenceValue(a.segments[0]) : std::string("null"));
-  out += ",\n  \"assumed\": " + (a.assumed ? JsonString(InfoOf(*a.assumed).name) : std::string("null"));
-  out += ",\n  \"not_fitting\": ";
-  if (!a.assumed) {
-    out += "null";
-  } else {
-    out += "[";
-    for (size_t k = 0; k < a.not_fitting.size(); ++k) {
-      out += (k ? ", " : "") + std::string("{\"first\": ") + std::to_string(a.not_fitting[k].first) +
-             ", \"last\": " + std::to_string(a.not_fitting[k].second) + "}";
-    }
-    out += "]";
-  }
   if (frame_records) {
     out += ",\n  \"frames\": [";
     for (size_t i = 0; i < frames.size(); ++i) {
@@ -180,6 +197,10 @@ std::string JsonReport(const std::string& log_name, const std::vector<FrameScore
     }
     out += "\n  ]";
   }
+  out += ",\n  \"frame_rate\": " + (clock.rate.Known() ? JsonString(FrameRateText(clock.rate)) : std::string("null"));
+  out += ",\n  \"missing_frames\": " + Spans(MissingFrames(frames));
+  out += ",\n  \"assumed\": " + (a.assumed ? JsonString(InfoOf(*a.assumed).name) : std::string("null"));
+  out += ",\n  \"not_fitting\": " + (a.assumed ? Spans(a.not_fitting) : std::string("null"));
   return out + "\n}\n";
 }
 

@@ -24,8 +24,7 @@ constexpr uint32_t kVisibleComb = 64;
 
 // Ties between readings that fit alike go to the one more footage has:
 // progressive, interlaced, 3:2 and the rest of the cadences, a hair per
-// frame. Two are not ties. Irregular combing has to show: faint signs of
-// every kind are the grain of a still. And animation on twos lays its
+// frame. One is not a tie: animation on twos lays its
 // drawings over the fields as 2:3:3:2 lays film frames (five fields each):
 // what fits both is taken for 3:2, which far more footage has; real 2:3:3:2
 // shows it where a frame is whole that 3:2 would mix.
@@ -35,18 +34,22 @@ float Bias(const Segment& r) {
     case ContentKind::kInterlaced: return 0.001f;
     case ContentKind::kTelecined:
       return r.cadence == Cadence::k32 ? 0.0015f : r.cadence == Cadence::k2332 ? 0.03f : 0.002f;
-    default: return 0.03f;
+    default: return 0.003f;
   }
 }
 
 // What the report calls combed: within pulldown a frame that mixes two film
-// frames where the cadence says so; within interlaced video every frame but
+// frames where the cadence says so, or clearly elsewhere; within interlaced
+// video every frame but
 // one whose own weave is over three times better than any link; elsewhere only a frame whose own
 // weave stands clearly above the clean level around it (not the last frame
 // of a deinterlaced clip, whose next frame is only smoother).
 bool Combed(const Segment& s, const FrameVerdict& v, const FrameScores& f, const NoiseLevel& noise) {
   switch (s.kind) {
-    case ContentKind::kTelecined: return v.mismatched && Expected(s, v.frame) == Expect::kMixed;
+    case ContentKind::kTelecined:
+      // Out of the pattern only what shows clearly: a frame that breaks it.
+      return v.mismatched && (Expected(s, v.frame) == Expect::kMixed ||
+                              (v.strength >= 0.5f && f.score[kCtCb] >= noise.clean + kVisibleComb));
     case ContentKind::kInterlaced: return !v.whole;
     default:
       return (v.mismatched || v.interlaced) && v.above_clean && f.score[kCtCb] >= noise.clean + kVisibleComb;
@@ -72,7 +75,7 @@ float ConfidenceOf(float own, float next) {
 
 struct Found {
   std::vector<Segment> segments, runners_up;
-  std::vector<std::pair<uint32_t, uint32_t>> not_fitting;
+  std::vector<FrameSpan> not_fitting;
 };
 
 // Fills in each segment's confidence and the content next best for it.
@@ -173,8 +176,8 @@ Found FindSegments(const std::vector<FrameScores>& frames, const std::vector<Fra
     for (size_t n = 0; n < v.size(); ++n) {
       if (Misfit(s, v[n].frame, signs[n]) < kNotFitting) continue;
       auto& ranges = found.not_fitting;
-      if (!ranges.empty() && ranges.back().second + 1 == v[n].frame) {
-        ranges.back().second = v[n].frame;
+      if (!ranges.empty() && ranges.back().last + 1 == v[n].frame) {
+        ranges.back().last = v[n].frame;
       } else {
         ranges.push_back({v[n].frame, v[n].frame});
       }
@@ -213,7 +216,9 @@ ClipAnalysis AnalyseScores(const std::vector<FrameScores>& frames, const Analysi
   return a;
 }
 
-const char* ConfidenceWord(float c) { return c >= 0.75f ? "high" : c >= 0.4f ? "medium" : "low"; }
+const char* ConfidenceWord(float c) {
+  return c >= kHighConfidence ? "high" : c >= kMediumConfidence ? "medium" : "low";
+}
 
 std::string DescribeSegment(const Segment& s) {
   switch (s.kind) {

@@ -29,15 +29,17 @@ struct ClipAnalysis {
   // One per segment: the content that fits its frames next best.
   std::vector<Segment> runners_up;
   // With AnalysisOptions::assume: the frames that do not fit the assumed
-  // cadence, as ranges of frame numbers [first, last].
+  // cadence.
   std::optional<Cadence> assumed;
-  std::vector<std::pair<uint32_t, uint32_t>> not_fitting;
+  std::vector<FrameSpan> not_fitting;
 };
 
 // `frames` in frame order, as ReadScoreLog returns them; not empty.
 ClipAnalysis AnalyseScores(const std::vector<FrameScores>& frames, const AnalysisOptions& options = {});
 
-// "high", "medium" or "low", for a confidence.
+// "high", "medium" or "low", for a confidence: medium from this on, high
+// from kHighConfidence.
+constexpr float kMediumConfidence = 0.4f, kHighConfidence = 0.75f;
 const char* ConfidenceWord(float confidence);
 
 // "interlaced, top field first", "telecined (3:2 pulldown), ...".
