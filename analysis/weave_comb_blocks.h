@@ -63,3 +63,9 @@ void WeaveCombBlocksReference(int* scores, uint32_t* block_sums, const uint8_t* 
                               int row_size, int height, int pitch, int threshold);
 void WeaveCombBlocksPlanarReference(int* scores, uint32_t* block_sums, const uint8_t* current, const uint8_t* next,
                                     int width, int height, int pitch, int threshold);
+
+// The block pass of the layout at the level the fused passes run
+// (weave_comb_dispatch.h): the frame's scores and every block's sums in one
+// sweep over the two frames.
+void WeaveCombBlocks(LumaLayout layout, int* scores, uint32_t* block_sums, const uint8_t* current,
+                     const uint8_t* next, int row_size, int height, int pitch, int threshold);
