@@ -6,11 +6,14 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "tools/report/block_log.h"
 #include "tools/report/json_report.h"
 #include "tools/report/report_text.h"
 #include "tools/report/score_log.h"
@@ -22,7 +25,8 @@
 namespace {
 
 const char kOptions[] =
-    "  LOG            a log written by vantrice with param3=10 (ten scores a line)\n"
+    "  LOG            a log written by vantrice with param3=10 (ten scores a line); LOG.blocks\n"
+    "                 beside it, from vantrice analyse, is read too when it is there\n"
     "  --summary      one line per log: kind, order, phase, combed frames, fix\n"
     "  --version      print the version\n";
 
@@ -64,6 +68,16 @@ bool WriteOut(const std::string& path, const std::string& data) {
   return false;
 }
 
+// The block file beside the log, when there is one, checked to be the log's.
+std::optional<BlockLog> BlocksBeside(const std::string& log, const std::vector<FrameScores>& frames) {
+  const std::string path = BlockLogPath(log);
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return std::nullopt;
+  BlockLog blocks = ReadBlockLog(path);
+  CheckBlockLogMatches(blocks, path, frames, log);
+  return blocks;
+}
+
 struct Options : ReportOutputs {
   std::vector<std::string> logs;
   bool summary = false;
@@ -78,6 +92,7 @@ int Summary(const Options& o) {
   for (const std::string& log : o.logs) {
     try {
       const std::vector<FrameScores> frames = ReadScoreLog(log);
+      [[maybe_unused]] const std::optional<BlockLog> blocks = BlocksBeside(log, frames);  // for the engine
       const ClipAnalysis analysis = AnalyseScores(frames);
       table += SummaryLine(log, analysis);
       if (!o.json.empty()) records.push_back(JsonReport(log, frames, analysis, o.report, false));
@@ -115,7 +130,7 @@ bool ParseReportOption(const std::vector<std::string>& args, size_t& i, ReportOu
 }
 
 int WriteReports(const std::string& name, const std::vector<FrameScores>& frames, const ReportOutputs& o,
-                 const std::string& program) {
+                 const std::string& program, [[maybe_unused]] const BlockLog* blocks) {
   program_name = program;
   const ClipAnalysis analysis = AnalyseScores(frames);
   if (!o.svg.empty() && !WriteOut(o.svg, RenderSvg(frames, analysis))) return 1;
@@ -164,7 +179,9 @@ int ReportCommand(const std::vector<std::string>& args, const std::string& progr
   if (o.svg == "-") return Usage("--svg needs a file name, not standard output");
 
   try {
-    return WriteReports(o.logs[0], ReadScoreLog(o.logs[0]), o, program_name);
+    const std::vector<FrameScores> frames = ReadScoreLog(o.logs[0]);
+    const std::optional<BlockLog> blocks = BlocksBeside(o.logs[0], frames);
+    return WriteReports(o.logs[0], frames, o, program_name, blocks ? &*blocks : nullptr);
   } catch (const std::exception& e) {
     std::cerr << program_name << ": " << e.what() << "\n";
     return 1;

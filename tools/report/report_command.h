@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/report/block_log.h"
 #include "tools/report/report_text.h"
 #include "tools/report/score_log.h"
 
@@ -33,7 +34,8 @@ const char* ReportOptionsUsage();
 
 // Writes the report of the clip whose scores are `frames` (`name` is the
 // log's name, for the JSON and messages): the plot and the JSON where asked,
-// then the text on standard output. Returns the exit code: 0, or 1 with a
+// then the text on standard output. `blocks`, where there is one, is the
+// clip's block file (block_log.h). Returns the exit code: 0, or 1 with a
 // message beginning with `program` when an output cannot be written.
 int WriteReports(const std::string& name, const std::vector<FrameScores>& frames, const ReportOutputs& outputs,
-                 const std::string& program);
+                 const std::string& program, const BlockLog* blocks = nullptr);
