@@ -45,16 +45,26 @@ bool CombMeterCore::Score(const FrameView& current, const FrameView& next, int (
     return true;
 }
 
+int FormatLogLine(char (&line)[kLogLineCapacity], int n, const int (&scores)[10], int selector, const char* eol) {
+    const unsigned frame = static_cast<unsigned>(n);
+    auto u = [&](int column) { return static_cast<unsigned>(scores[column]); };
+    int length = 0;
+    if (selector >= 0 && selector <= 9) {
+        length = std::snprintf(line, sizeof line, "%6u %8u%s", frame, u(selector), eol);
+    } else if (selector == 10) {
+        length = std::snprintf(line, sizeof line, "%6u %8u %8u %8u %8u %8u %8u %8u %8u %8u %8u%s", frame, u(0), u(1),
+                               u(2), u(3), u(4), u(5), u(6), u(7), u(8), u(9), eol);
+    }
+    return length > 0 ? length : 0;
+}
+
+const char* LogLineEnd() { return COMB_METER_EOL; }
+
 void CombMeterCore::AppendLogLine(int n, const int (&scores)[10]) const {
     FILE* log = std::fopen(log_path, "a");
     if (!log) return;  // an unwritable log is not the script's failure
-    const unsigned frame = static_cast<unsigned>(n);
-    auto u = [&](int column) { return static_cast<unsigned>(scores[column]); };
-    if (selector >= 0 && selector <= 9) {
-        std::fprintf(log, "%6u %8u" COMB_METER_EOL, frame, u(selector));
-    } else if (selector == 10) {
-        std::fprintf(log, "%6u %8u %8u %8u %8u %8u %8u %8u %8u %8u %8u" COMB_METER_EOL, frame, u(0), u(1), u(2),
-                     u(3), u(4), u(5), u(6), u(7), u(8), u(9));
-    }
+    char line[kLogLineCapacity];
+    const int length = FormatLogLine(line, n, scores, selector, COMB_METER_EOL);
+    if (length > 0) std::fwrite(line, 1, static_cast<size_t>(length), log);
     std::fclose(log);
 }

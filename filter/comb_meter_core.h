@@ -18,6 +18,24 @@ inline constexpr const char* kOddHeight = "vantrice: height must be a multiple o
 inline constexpr const char* kNotYuy2OrPlanar = "vantrice: YUY2 or 8-bit planar YUV data only; use ConvertToYUY2";
 }  // namespace comb_meter_messages
 
+// The noise threshold `vantrice analyse` uses unless told otherwise, and the
+// one the documentation recommends to every host's users.
+inline constexpr int kRecommendedThreshold = 2;
+
+// Longest log line FormatLogLine writes: the frame and ten scores, each up
+// to 10 digits after its padding, the line end and a terminating zero.
+inline constexpr int kLogLineCapacity = 128;
+
+// Frame n's log line as the selector asks (0 to 9: that column, 10: all ten)
+// into `line`, ending in CR LF (`eol`, which a Windows text-mode stream makes
+// of "\n", is what is written for it). Returns its length; 0 for any other
+// selector, which logs nothing.
+int FormatLogLine(char (&line)[kLogLineCapacity], int n, const int (&scores)[10], int selector, const char* eol);
+
+// The line end to hand FormatLogLine for a file opened as CombMeterCore opens
+// its log, so that the bytes on disk end in CR LF on every system.
+const char* LogLineEnd();
+
 class CombMeterCore {
 public:
     // log_path is kept as given, not copied: it must outlive the core.

@@ -6,6 +6,7 @@
 
 #include "fuzz/fuzz_entries.h"
 #include "tools/report/json_report.h"
+#include "tools/report/log_analysis.h"
 #include "tools/report/report_text.h"
 #include "tools/report/score_log.h"
 #include "tools/report/script_fix.h"
@@ -58,8 +59,14 @@ std::string CheckRefusal(const std::string& message, const std::vector<std::stri
             if (l.find_first_not_of(" \t\r") != std::string::npos) return "a log with text refused as empty";
         return "";
     }
-    const std::string twice_text = " is logged twice with different scores, at lines ";
-    const size_t twice = message.find(twice_text);
+    // One frame with other scores, or a log of two measurements that names
+    // one such frame.
+    std::string twice_text = " is logged twice with different scores, at lines ";
+    size_t twice = message.find(twice_text);
+    if (twice == std::string::npos && message.find(": the log holds two measurements: ") != std::string::npos) {
+        twice_text = " with other scores at lines ";
+        twice = message.find(twice_text);
+    }
     if (twice != std::string::npos) {
         const size_t numbers = twice + twice_text.size();
         const size_t first = LineNumberIn(message, numbers);
@@ -104,7 +111,7 @@ std::string CheckFrames(const std::vector<FrameScores>& frames, const std::vecto
 // Everything the report makes of the frames: the ranges cover them in order,
 // each range has its chain, and every output is made.
 std::string CheckReport(const std::vector<FrameScores>& frames) {
-    const ClipAnalysis a = AnalyseScores(frames);
+    const ClipAnalysis a = AnalyseLog(frames);  // each run of frames apart, as the report does
     if (a.frames.size() != frames.size() || a.noise.size() != frames.size()) return "not one verdict per frame";
     for (size_t i = 0; i < frames.size(); ++i)
         if (a.frames[i].frame != frames[i].frame) return "a verdict for another frame";

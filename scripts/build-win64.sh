@@ -4,13 +4,15 @@
 # against AviSynth+'s own headers: those of the install in
 # VANTRICE_AVISYNTHPLUS_PREFIX, else of one pkg-config knows (avisynth), else
 # of AviSynth+ built from the host material (tests/hosts/avisynthplus.sh,
-# once). Without any, it says so and builds nothing. scripts/build-win32.sh
-# runs it.
+# once). Without any, it says so and builds nothing. First, the VapourSynth
+# plugin for 64-bit Windows, into DIR/bin too
+# (scripts/build-vapoursynth-win64.sh). scripts/build-win32.sh runs it.
 #
 #   scripts/build-win64.sh [DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build-win64}
+scripts/build-vapoursynth-win64.sh "$dir/vapoursynth" "$dir/bin"
 prefix=${VANTRICE_AVISYNTHPLUS_PREFIX:-}
 if [[ -z $prefix ]] && ! pkg-config --exists avisynth 2>/dev/null; then
   rc=0

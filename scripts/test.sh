@@ -27,9 +27,9 @@ fi
 scripts/build.sh build "${host_args[@]}"
 # A test that hangs fails after its time limit (its own TIMEOUT, else this).
 (cd build && ctest --output-on-failure --timeout 300 -j"$(nproc)")
-# The README's first command, once: the demo, and the log it prints.
-scripts/demo.sh >build/demo.out
-tests/run/check_demo_log.sh build/demo/vantrice.txt build/demo.out
+# The README's first command, once, in this build: the report it prints and its log.
+scripts/demo.sh build >build/demo.out
+tests/run/check_demo_log.sh build build/demo.out
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 scripts/test-sanitize.sh build-asan
 # The Win32 build under Wine, against the Linux build's logs.
@@ -38,3 +38,5 @@ scripts/test-win32.sh build
 scripts/test-aarch64.sh build
 # The AviSynth+ plugin in AviSynth+ 3.7.5 on Linux and 3.4 x64 under Wine (host material).
 scripts/test-avisynthplus.sh build
+# The VapourSynth plugin for 64-bit Windows in VapourSynth R65 built for Windows, under Wine (host material).
+scripts/test-vapoursynth-win64.sh build

@@ -55,6 +55,7 @@ PVideoFrame VANTRICE_CC_STDCALL CachedSource::GetFrame(int n, IScriptEnvironment
         Decode(n, HostFrame::Of(frame), env);
         ++decodes_;
     }
+    Finish(n, HostFrame::Of(frame));
     cache_.Insert(n, frame);
     if (read_ahead_) QueueAfter(n);
     return frame;

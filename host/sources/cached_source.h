@@ -38,6 +38,12 @@ protected:
     // at a time, with a null `env`: it may use the source's own members, but
     // nothing that another clip or the environment uses.
     virtual void Decode(int n, HostFrame& frame, IScriptEnvironment* env) = 0;
+    // Completes frame n after Decode, on the requesting thread, where the
+    // frame's caller will read it: work that writes the whole frame belongs
+    // here, so that the frame is in this core's cache rather than in the
+    // read-ahead thread's (whose modified lines cost more to fetch than
+    // memory). Decode(n) then leaves its bytes where this finds them.
+    virtual void Finish(int /*n*/, HostFrame& /*frame*/) {}
     // The worker calls Decode, which uses the members of the source that
     // derives from this: its destructor calls this first.
     void StopReadAhead();

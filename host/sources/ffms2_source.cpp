@@ -172,7 +172,8 @@ Ffms2Source::Ffms2Source(const std::string& path, const std::string& pixel_type,
     // never trusting the container's timestamps. Seeking by timestamp lands
     // one frame off in MPEG program streams (DVD and capture files), and a
     // frame server must be frame-accurate; in-order requests cost the same.
-    video_ = Api().CreateVideoSource(path.c_str(), track, index, 1, FFMS_SEEK_LINEAR, &e.info);
+    // Threads 0: as many decoding threads as cores, the decoder's own.
+    video_ = Api().CreateVideoSource(path.c_str(), track, index, 0, FFMS_SEEK_LINEAR, &e.info);
     Api().DestroyIndex(index);
     if (!video_) throw ScriptError(who_ + ": cannot decode track " + std::to_string(track) + ": " + e.text);
 

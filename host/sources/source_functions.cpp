@@ -4,6 +4,7 @@
 
 #include "host/script_error.h"
 #include "host/sources/pulldown_source.h"
+#include "host/sources/system_io.h"
 #include "host/sources/y4m_source.h"
 #if defined(VANTRICE_HAVE_FFMS2)
 #include "host/sources/ffms2_source.h"
@@ -22,7 +23,8 @@ AVSValue VANTRICE_CC_CDECL ApplyY4MSource(AVSValue args, void* user_data, IScrip
     if (path == "-") {
         if (settings->stdin_taken) throw ScriptError("Y4MSource: standard input (\"-\") can be read only once");
         settings->stdin_taken = true;
-        return WithSettings(new Y4MSource(ReadAllStandardInput(), "standard input"), *settings);
+        SetBinaryMode(stdin);
+        return WithSettings(new Y4MSource(stdin, "standard input"), *settings);
     }
     return WithSettings(new Y4MSource(path), *settings);
 }

@@ -225,7 +225,7 @@ std::vector<BadCase> Cases() {
         {"plugin_without_entry_point", {"SCRIPT"}, std::string("LoadPlugin(\"") + NO_ENTRY_POINT_LIBRARY + "\")\n", 1,
          run + "1: plugin \"" + NO_ENTRY_POINT_LIBRARY + "\" has no entry point AvisynthPluginInit"},
         // Standard input and output.
-        {"standard_input_is_a_folder", {"SCRIPT"}, Y4M("-"), 1, run + "2: Y4MSource: cannot read standard input", "."},
+        {"standard_input_is_a_folder", {"SCRIPT"}, Y4M("-"), 1, run + "2: Y4MSource: standard input: cannot read: Is a directory", "."},
         {"output_device_full", {"-o", "/dev/full", "SCRIPT"}, Logged(kPulldown), 1,
          "vantrice-run: cannot write the output: No space left on device"},
         // Usage.

@@ -265,38 +265,72 @@ TEST(SuggestFix, TheJoinedGraphCutsAtEveryRange) {
             "[r0][r1]concat=n=2[v]");
 }
 
-TEST(ShellQuote, OneWordWhateverTheName) {
-  EXPECT_EQ(ShellQuote("clip.mkv"), "'clip.mkv'");
-  EXPECT_EQ(ShellQuote(""), "''");
-  EXPECT_EQ(ShellQuote("it's a clip.mkv"), "'it'\\''s a clip.mkv'");
-  EXPECT_EQ(ShellQuote("''"), "''\\'''\\'''");
-  EXPECT_EQ(ShellQuote("$(rm -rf ~) `x` \\ \"q\"\n*"), "'$(rm -rf ~) `x` \\ \"q\"\n*'");
-}
+struct Command {
+  const char* what;
+  bool joined, variable_rate;
+  std::string input, output;
+  Shell shell;
+  std::string command;
+};
+void PrintTo(const Command& c, std::ostream* os) { *os << c.what; }
 
-TEST(FfmpegCommand, PlaceholdersQuotedNamesAndNoCommandWithoutAFilter) {
+class FfmpegCommandFor : public testing::TestWithParam<Command> {};
+
+TEST_P(FfmpegCommandFor, NamesQuotedForTheShellTheAudioKeptWhereTheOutputTakesIt) {
+  const Command& c = GetParam();
   Fix fix;
   fix.action = FixAction::kFilter;
-  fix.filter = "bwdif=mode=send_field:parity=tff";
-  EXPECT_EQ(FfmpegCommand(fix, "", ""), "ffmpeg -i INPUT -vf 'bwdif=mode=send_field:parity=tff' OUTPUT");
-  EXPECT_EQ(FfmpegCommand(fix, "it's.mkv", "out put.mkv"),
-            "ffmpeg -i 'it'\\''s.mkv' -vf 'bwdif=mode=send_field:parity=tff' 'out put.mkv'");
-  // A name that ffmpeg would take for an option; "-" (a pipe) stays as it is.
-  EXPECT_EQ(FfmpegCommand(fix, "-i.mkv", "-y"), "ffmpeg -i './-i.mkv' -vf 'bwdif=mode=send_field:parity=tff' './-y'");
-  EXPECT_EQ(FfmpegCommand(fix, "-", "/tmp/-x.mkv"),
-            "ffmpeg -i '-' -vf 'bwdif=mode=send_field:parity=tff' '/tmp/-x.mkv'");
-  fix.joined = true;
-  fix.filter = "[0:v]trim=end_frame=5[r0];[r0]concat=n=1[v]";
-  EXPECT_EQ(FfmpegCommand(fix, "a", "b"),
-            "ffmpeg -i 'a' -filter_complex '[0:v]trim=end_frame=5[r0];[r0]concat=n=1[v]' -map '[v]' 'b'");
-  // Variable rate: every frame with its timestamp.
-  fix.variable_rate = true;
-  EXPECT_EQ(FfmpegCommand(fix, "a", "b.mkv"),
-            "ffmpeg -i 'a' -filter_complex '[0:v]trim=end_frame=5[r0];[r0]concat=n=1[v]' -map '[v]' "
-            "-fps_mode passthrough 'b.mkv'");
-  fix.action = FixAction::kNothing;
-  EXPECT_EQ(FfmpegCommand(fix, "a", "b"), "");
-  fix.action = FixAction::kUnfixable;
-  EXPECT_EQ(FfmpegCommand(fix, "a", "b"), "");
+  fix.joined = c.joined;
+  fix.variable_rate = c.variable_rate;
+  fix.filter = c.joined ? "[0:v]trim=end_frame=5[r0];[r0]concat=n=1[v]" : "bwdif=mode=send_field:parity=tff";
+  EXPECT_EQ(FfmpegCommand(fix, c.input, c.output, c.shell), c.command);
+}
+
+const char kVf[] = " -vf 'bwdif=mode=send_field:parity=tff'";
+const char kAudio[] = " -map 0:v:0 -map '0:a?' -c:a copy";
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, FfmpegCommandFor,
+    testing::Values(
+        Command{"placeholders", false, false, "", "", Shell::kPosix,
+                std::string("ffmpeg -i INPUT") + kVf + kAudio + " OUTPUT"},
+        Command{"names quoted", false, false, "it's.mkv", "out put.mkv", Shell::kPosix,
+                std::string("ffmpeg -i 'it'\\''s.mkv'") + kVf + kAudio + " 'out put.mkv'"},
+        // A name that ffmpeg would take for an option; "-" (a pipe) stays as it is.
+        Command{"names like options", false, false, "-i.mkv", "-y", Shell::kPosix,
+                std::string("ffmpeg -i './-i.mkv'") + kVf + kAudio + " './-y'"},
+        Command{"a pipe in, video alone out", false, false, "-", "/tmp/-x.y4m", Shell::kPosix,
+                std::string("ffmpeg -i '-'") + kVf + " '/tmp/-x.y4m'"},
+        Command{"formats of video alone, any case", false, false, "a.mkv", "dir.mkv/b.Y4M", Shell::kPosix,
+                std::string("ffmpeg -i 'a.mkv'") + kVf + " 'dir.mkv/b.Y4M'"},
+        Command{"raw video out", false, false, "a", "b.h264", Shell::kPosix, std::string("ffmpeg -i 'a'") + kVf + " 'b.h264'"},
+        Command{"joined", true, false, "a", "b", Shell::kPosix,
+                "ffmpeg -i 'a' -filter_complex '[0:v]trim=end_frame=5[r0];[r0]concat=n=1[v]' -map '[v]' "
+                "-map '0:a?' -c:a copy 'b'"},
+        Command{"joined, video alone out", true, false, "a", "b.y4m", Shell::kPosix,
+                "ffmpeg -i 'a' -filter_complex '[0:v]trim=end_frame=5[r0];[r0]concat=n=1[v]' -map '[v]' 'b.y4m'"},
+        // Variable rate: every frame with its timestamp.
+        Command{"variable rate", true, true, "a", "b.mkv", Shell::kPosix,
+                "ffmpeg -i 'a' -filter_complex '[0:v]trim=end_frame=5[r0];[r0]concat=n=1[v]' -map '[v]' "
+                "-map '0:a?' -c:a copy -fps_mode passthrough 'b.mkv'"},
+        Command{"cmd", false, false, "Movie (2001) DVD.mkv", "-film 100%.mkv", Shell::kCmd,
+                "ffmpeg -i \"Movie (2001) DVD.mkv\" -vf \"bwdif=mode=send_field:parity=tff\" -map 0:v:0 "
+                "-map \"0:a?\" -c:a copy \"./-film 100\"%\".mkv\""},
+        Command{"cmd, joined", true, false, "", "", Shell::kCmd,
+                "ffmpeg -i INPUT -filter_complex \"[0:v]trim=end_frame=5[r0];[r0]concat=n=1[v]\" -map \"[v]\" "
+                "-map \"0:a?\" -c:a copy OUTPUT"},
+        Command{"powershell", true, true, "it's.mkv", "b.mkv", Shell::kPowerShell,
+                "ffmpeg -i 'it''s.mkv' -filter_complex '[0:v]trim=end_frame=5[r0];[r0]concat=n=1[v]' -map '[v]' "
+                "-map '0:a?' -c:a copy -fps_mode passthrough 'b.mkv'"}),
+    [](const testing::TestParamInfo<Command>& info) { return "case" + std::to_string(info.index); });
+
+TEST(FfmpegCommand, NoneWithoutAFilter) {
+  Fix fix;
+  fix.filter = "bwdif";
+  for (FixAction action : {FixAction::kNothing, FixAction::kUnfixable}) {
+    fix.action = action;
+    EXPECT_EQ(FfmpegCommand(fix, "a", "b"), "");
+  }
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ def report(clip):
     with open(script, "w") as f:
         f.write(f'LoadPlugin("{PLUGIN}")\nY4MSource("{clip}")\nvantrice(param1="{log}", param3=10)\n')
     subprocess.run([RUN, "-q", script], check=True)
-    done = subprocess.run([REPORT, log], capture_output=True, text=True)
+    done = subprocess.run([REPORT, log, "--frames"], capture_output=True, text=True)
     if done.returncode != 0:
         raise SystemExit(f"vantrice-report failed on {log}: {done.stderr}")
     lines = done.stdout.splitlines()
@@ -116,8 +116,8 @@ subprocess.run([REPORT, clips["pulldown-tff"][0] + ".log", "--svg", svg], check=
 root = ET.parse(svg).getroot()
 ids = {el.get("id"): el for el in root.iter() if el.get("id")}
 logged = y4m_frames(clips["pulldown-tff"][0]) - 1
-check("pulldown plot series", [len(ids[i].get("points").split()) for i in ("in-frame", "cross-frame")],
-      [logged, logged])
+check("pulldown plot series", [sum(len(p.get("points").split()) for p in ids[i].iter("{http://www.w3.org/2000/svg}polyline"))
+                               for i in ("in-frame", "cross-frame")], [logged, logged])
 check("pulldown plot combed marks", ids["combed"].get("d").count("M"), len(pulldown_combed(0, logged)))
 
 # Progressive, then pulldown: two ranges. The pulldown's first two frames
@@ -142,7 +142,7 @@ if os.path.exists(log):
     os.remove(log)
 subprocess.run([RUN, "-q", "-e", f'LoadPlugin("{PLUGIN}")\nPulldownSource(frames=60)\n'
                 f'vantrice(param1="{log}", param3=10)'], check=True)
-done = subprocess.run([REPORT, log], capture_output=True, text=True, check=True)
+done = subprocess.run([REPORT, log, "--frames"], capture_output=True, text=True, check=True)
 check("built-in source verdict", done.stdout.splitlines()[0],
       "telecined (3:2 pulldown), top field first, phase 1 (combed frames n mod 5 = 1,2)")
 check("built-in source combed", done.stdout.splitlines()[-1].split(": ", 1)[1],

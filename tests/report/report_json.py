@@ -6,13 +6,16 @@ trip tests."""
 TOP = {
     "log": (str,), "frames_logged": (int,), "verdict": (str,), "kind": (str,), "order": (str, None),
     "phase": (int, None), "combed_frames": (int,), "ranges": (list,), "fix": (dict,), "cadence": (str, None),
+    "frame_rate": (str, None), "missing_frames": (list,),
 }
 RANGE = {
     "first": (int,), "last": (int,), "kind": (str,), "order": (str, None), "phase": (int, None),
     "description": (str,), "filter": (str, None), "cadence": (str, None),
+    "start_time": (float, int, None), "end_time": (float, int, None), "combed_frames": (int,), "off_pattern": (list,),
 }
 FIX = {"action": (str,), "filter_option": (str, None), "filter": (str, None), "command": (str, None), "note": (str,),
-       "exact": (bool, None), "variable_rate": (bool,), "avisynth": (str, None), "vapoursynth": (str, None)}
+       "exact": (bool, None), "variable_rate": (bool,), "avisynth": (str, None), "vapoursynth": (str, None),
+       "shell": (str,), "audio": (bool, None)}
 CADENCES = {"3:2", "2:3:3:2", "euro", "2:2 shifted"}
 FRAME = {
     "frame": (int,), "cleanest": (int,), "cleanest_weave": (str,), "cleanest_score": (int,),
@@ -45,6 +48,17 @@ def _keys(obj, schema, where, problems):
             problems.append(f"{where}.{key}: {obj[key]!r} is not of type {types}")
 
 
+def _spans(spans, first, last):
+    """[[a, b], ...] in order, a <= b, within first..last."""
+    at = first
+    for span in spans:
+        if not (isinstance(span, list) and len(span) == 2 and all(type(v) is int for v in span) and
+                at <= span[0] <= span[1] <= last):
+            return False
+        at = span[1] + 1
+    return True
+
+
 def report_problems(report, with_frames):
     """Every way `report` (one log's JSON) differs from the documented form."""
     problems = []
@@ -64,9 +78,20 @@ def report_problems(report, with_frames):
             problems.append(f"ranges[{i}]: kind {r['kind']!r} order {r['order']!r}")
         if not problems and (r["cadence"] is not None) != (r["kind"] == "telecined"):
             problems.append(f"ranges[{i}]: cadence {r['cadence']!r} for kind {r['kind']!r}")
+        if not problems and not _spans(r["off_pattern"], r["first"], r["last"]):
+            problems.append(f"ranges[{i}]: off_pattern {r['off_pattern']!r} not spans within the range")
+        if not problems and report["frame_rate"] is not None and None in (r["start_time"], r["end_time"]):
+            problems.append(f"ranges[{i}]: no start_time or end_time with a frame rate")
+    if not problems and not _spans(report["missing_frames"], report["ranges"][0]["first"],
+                                   report["ranges"][-1]["last"]):
+        problems.append(f"missing_frames {report['missing_frames']!r} not spans within the log")
     _keys(report["fix"], FIX, "fix", problems)
     if not problems:
         fix = report["fix"]
+        if fix["shell"] not in ("posix", "cmd", "powershell"):
+            problems.append(f"fix.shell {fix['shell']!r}")
+        if (fix["action"] == "filter") != (fix["audio"] is not None):
+            problems.append("fix.audio present without a filter, or missing with one")
         if fix["action"] not in ("nothing", "filter", "unfixable"):
             problems.append(f"fix.action {fix['action']!r}")
         if (fix["action"] == "filter") != (fix["command"] is not None):

@@ -87,7 +87,7 @@ if failures:
 # --- one log: JSON against text ------------------------------------------------
 table_line = re.compile(r"^ *(\d+)  (\S+) \((\d)\) +(\d+) +(\d+)  (yes|no)$")
 for name, log in LOGS.items():
-    text = run(log)
+    text = run(log, "--frames")
     data = run(log, "--json", "-")
     check(f"{name}: exit 0", text.returncode == 0 and data.returncode == 0, text.stderr + data.stderr)
     try:
@@ -111,11 +111,27 @@ for name, log in LOGS.items():
     records = [(str(f["frame"]), f["cleanest_weave"], str(f["cleanest"]), str(f["cleanest_score"]),
                 str(f["in_frame_score"]), "yes" if f["combed"] else "no") for f in report["frames"]]
     check(f"{name}: one frame record per table line, equal", rows == records, (rows[:3], records[:3]))
-    if len(report["ranges"]) > 1:
-        listed = [l[2:] for l in lines if l.startswith("  frames ")]
-        want = [f"frames {r['first']}-{r['last']} {r['description']}: " for r in report["ranges"]]
-        check(f"{name}: the ranges listed in the text are the JSON's",
-              len(listed) == len(want) and all(l.startswith(w) for l, w in zip(listed, want)), (listed, want))
+    listed = [l[2:] for l in lines if l.startswith("  frames ")]
+    want = [f"frames {r['first']}-{r['last']}: {r['description']}" for r in report["ranges"]]
+    check(f"{name}: the ranges listed in the text are the JSON's", listed == want, (listed, want))
+    # Nothing the JSON says of the clip is missing from the text a person
+    # reads by default (the records per frame come with --frames).
+    default = run(log).stdout
+    fix = report["fix"]
+    wanted = [report["verdict"] + "\n", f"combed frames ({report['combed_frames']} of {report['frames_logged']})",
+              fix["note"]] + [fix[k] for k in ("command", "filter") if fix[k]]
+    for script in (fix["avisynth"], fix["vapoursynth"]):
+        wanted += [l.strip() for l in (script or "").splitlines()]
+    for r, chunk in zip(report["ranges"], default.split("\n  frames ")[1:]):
+        wanted.append(f"frames {r['first']}-{r['last']}: {r['description']}\n")
+        combed = "combed: none" if r["combed_frames"] == 0 else f"combed: {r['combed_frames']} of "
+        off = [f"{a}-{b}" if a != b else str(a) for a, b in r["off_pattern"]][:10]
+        want_chunk = [combed] + off + ([r["filter"]] if r["filter"] and len(report["ranges"]) > 1 else [])
+        lost = [w for w in want_chunk if w not in chunk]
+        check(f"{name}: range {r['first']}-{r['last']} says what the JSON says of it", not lost, (lost, chunk))
+    lost = [w for w in wanted if w not in default]
+    check(f"{name}: the default text holds what the JSON says of the clip", not lost, lost)
+    check(f"{name}: no line per frame by default", not re.search(table_line.pattern, default, re.M), default[:500])
     spans = [(r["first"], r["last"]) for r in report["ranges"]]
     check(f"{name}: ranges cover every frame in order", spans[0][0] == 0 and spans[-1][1] ==
           report["frames_logged"] - 1 and all(b[0] == a[1] + 1 for a, b in zip(spans, spans[1:])), spans)
@@ -149,6 +165,11 @@ check("--no-frames: no frame table", " frame  cleanest" not in r.stdout and not 
       r.stdout)
 check("--no-frames: no frame records, the rest as documented", "frames" not in report and
       not report_problems(report, False), report_problems(report, False))
+r = run(LOGS["pulldown"], "--json", out, "--frames")
+with open(out) as f:
+    report = json.load(f)
+check("--frames: the frame table and the frame records", re.search(table_line.pattern, r.stdout, re.M) is not None and
+      len(report["frames"]) == 60, r.stdout[-300:])
 
 # --- errors ---------------------------------------------------------------------
 good = LOGS["pulldown"]
@@ -240,7 +261,8 @@ for source, target in (("it's a clip.mkv", "it's fixed.mkv"), ("a  b\tc.mkv", "'
         want_out = "./" + target if target.startswith("-") and target != "-" else target
         option = report["fix"]["filter_option"]
         want = ["-i", want_in, option, report["fix"]["filter"]] + (["-map", "[v]"] if option == "-filter_complex"
-                                                                   else []) + [want_out]
+                                                                   else ["-map", "0:v:0"]) + \
+            ["-map", "0:a?", "-c:a", "copy", want_out]
         check(f"names {source!r} -> {target!r}: ffmpeg gets them as given ({option})",
               command.startswith("ffmpeg -i ") and done.returncode == 0 and args == want, (command, args))
         text = run(log, "--no-frames", "--input", source, "--output", target).stdout

@@ -69,16 +69,41 @@ TEST(ScoreLog, AFrameLoggedAgainWithTheSameScoresCountsOnce) {
   EXPECT_EQ(frames[2].score[0], 60u);
 }
 
+// A line of frame `frame` whose column `column` holds `value` and the others
+// what LineOf(frame, 100) gives.
+std::string LineWith(uint32_t frame, int column, uint32_t value) {
+  FrameScores f = ParseScoreLog(LineOf(frame, 100), "line")[0];
+  f.score[static_cast<size_t>(column)] = value;
+  std::string line = std::to_string(frame);
+  for (uint32_t v : f.score) line += " " + std::to_string(v);
+  return line + "\r\n";
+}
+
+// Frames first..last as one measurement; `changed` adds 1 to every first score
+// (the same clip measured with another threshold).
+std::vector<std::string> Pass(uint32_t first, uint32_t last, bool changed = false) {
+  std::vector<std::string> lines;
+  for (uint32_t n = first; n <= last; ++n) lines.push_back(LineOf(n, 100 + n + changed));
+  return lines;
+}
+
+std::vector<std::string> Joined(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+const char kRemedy[] = "vantrice appends to a log that exists, so remove the log before measuring again";
+
 struct Conflict {
   const char* what;
   std::vector<std::string> lines;
-  const char* message;
+  std::string message;
 };
 void PrintTo(const Conflict& c, std::ostream* os) { *os << c.what; }
 
 class ScoreLogConflict : public testing::TestWithParam<Conflict> {};
 
-TEST_P(ScoreLogConflict, NamesTheFrameAndBothLines) {
+TEST_P(ScoreLogConflict, NamesTheFrameAndBothLinesAndWhatToDo) {
   std::string text;
   for (const std::string& l : GetParam().lines) text += l;
   try {
@@ -89,18 +114,69 @@ TEST_P(ScoreLogConflict, NamesTheFrameAndBothLines) {
   }
 }
 
+std::string OneFrame(int frame, int a, int b) {
+  return "log.txt: frame " + std::to_string(frame) + " is logged twice with different scores, at lines " +
+         std::to_string(a) + " and " + std::to_string(b) + ": lines of two clips or of two measurements; " + kRemedy;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Logs, ScoreLogConflict,
     testing::Values(
-        Conflict{"two lines for one frame", {LineOf(0, 1), LineOf(1, 2), LineOf(1, 3)},
-                 "log.txt: frame 1 is logged twice with different scores, at lines 2 and 3 (two clips in one log?)"},
+        Conflict{"two lines for one frame", {LineOf(0, 1), LineOf(1, 2), LineOf(1, 3)}, OneFrame(1, 2, 3)},
         Conflict{"out of order, the later line first in frame order",
-                 {LineOf(4, 9), LineOf(2, 1), "\r\n", LineOf(3, 1), LineOf(2, 5)},
-                 "log.txt: frame 2 is logged twice with different scores, at lines 2 and 5 (two clips in one log?)"},
+                 {LineOf(4, 9), LineOf(2, 1), "\r\n", LineOf(3, 1), LineOf(2, 5)}, OneFrame(2, 2, 5)},
         Conflict{"an agreeing repeat, then one that differs from both",
-                 {LineOf(7, 1), LineOf(7, 1), LineOf(6, 1), LineOf(7, 2)},
-                 "log.txt: frame 7 is logged twice with different scores, at lines 1 and 4 (two clips in one log?)"}),
+                 {LineOf(7, 1), LineOf(7, 1), LineOf(6, 1), LineOf(7, 2)}, OneFrame(7, 1, 4)},
+        // Every column counts, the last as much as the first.
+        Conflict{"two lines that differ in the last column alone",
+                 {LineWith(0, 0, 5), LineWith(1, 0, 5), LineWith(1, 9, 6)}, OneFrame(1, 2, 3)},
+        Conflict{"two lines that differ in a middle column alone",
+                 {LineWith(3, 4, 5), LineWith(3, 4, 6)}, OneFrame(3, 1, 2)},
+        // The clip measured again into the same log, with another threshold.
+        Conflict{"a log appended to twice",
+                 Joined(Pass(0, 299), Pass(0, 299, true)),
+                 std::string("log.txt: the log holds two measurements: 300 of its 300 frames are logged more than "
+                             "once, frame 0 with other scores at lines 1 and 301; ") + kRemedy},
+        Conflict{"appended to a second time from frame 100 to its end",
+                 Joined(Pass(0, 199), Pass(100, 199, true)),
+                 std::string("log.txt: the log holds two measurements: 100 of its 200 frames are logged more than "
+                             "once, frame 100 with other scores at lines 101 and 201; ") + kRemedy}),
     [](const testing::TestParamInfo<Conflict>& info) { return "case" + std::to_string(info.index); });
+
+// The same clip measured twice into one log with the same threshold gives the
+// same lines again: the frames asked for again, which a log may hold.
+TEST(ScoreLog, ALogMeasuredTwiceAlikeIsOneMeasurement) {
+  std::string text;
+  for (const std::string& l : Joined(Pass(0, 99), Pass(0, 99))) text += l;
+  const auto frames = ParseScoreLog(text, "log.txt");
+  ASSERT_EQ(frames.size(), 100u);
+  EXPECT_EQ(frames[99].score[0], 199u);
+}
+
+struct Gaps {
+  const char* what;
+  std::vector<uint32_t> frames;
+  std::vector<FrameSpan> missing;
+};
+void PrintTo(const Gaps& c, std::ostream* os) { *os << c.what; }
+
+class ScoreLogGaps : public testing::TestWithParam<Gaps> {};
+
+TEST_P(ScoreLogGaps, AreTheFramesBetweenTheFirstAndTheLastNotLogged) {
+  std::vector<FrameScores> frames;
+  for (uint32_t n : GetParam().frames) frames.push_back({n, {}});
+  EXPECT_EQ(MissingFrames(frames), GetParam().missing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Logs, ScoreLogGaps,
+    testing::Values(Gaps{"none", {0, 1, 2, 3}, {}},
+                    Gaps{"a log that starts late has no gap for it", {40, 41, 42}, {}},
+                    Gaps{"frames 99-199", {97, 98, 200, 201}, {{99, 199}}},
+                    Gaps{"one frame, and two gaps", {0, 2, 3, 7}, {{1, 1}, {4, 6}}},
+                    Gaps{"one frame logged", {5}, {}},
+                    Gaps{"at the end of the numbers", {0, 4294967295u}, {{1, 4294967294u}}}),
+    [](const testing::TestParamInfo<Gaps>& info) { return "case" + std::to_string(info.index); });
 
 struct BadLine {
   const char* what;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The README's recipe for a folder of captures, run as written: GNU parallel
-# measures every clip with measure-clip.sh, then one summary of the logs.
+# measures every clip with vantrice analyse, then one summary of the logs;
+# and measure-clip.sh, the other way to measure, on awkward names and files.
 # Clips of three kinds, one with a space and a single quote in its name.
 # usage: summary_recipe_test.sh SOURCE_DIR BUILD_DIR WORK_DIR
 set -euo pipefail
@@ -18,7 +19,7 @@ ff 30000/1001 null progressive.mkv
 
 # The recipe (README, "Many clips"), with the tools of this build.
 mkdir -p logs
-parallel --will-cite -j3 "$src/tools/report/measure-clip.sh" {} logs/{/}.log "$build" ::: captures/*
+parallel --will-cite -j3 "$build/tools/vantrice/vantrice" analyse -q --log logs/{/}.log {} '>' /dev/null ::: captures/*
 "$build/tools/report/vantrice-report" --summary logs/*.log > summary.txt
 "$build/tools/report/vantrice-report" --summary --json library.json logs/*.log
 
@@ -44,10 +45,13 @@ PY
 # that name: the film, not interlaced.mkv through the concat protocol.
 cp "captures/film it's.mkv" "captures/concat:interlaced.mkv"
 (cd captures && "$src/tools/report/measure-clip.sh" concat:interlaced.mkv ../protocol.log "$build")
-kind=$("$build/tools/report/vantrice-report" --summary protocol.log | cut -f2 | tail -1)
-if [ "$kind" != telecined ]; then
-  echo "FAIL concat:interlaced.mkv measured as $kind"; exit 1
-fi
+(cd captures && "$build/tools/vantrice/vantrice" analyse -q --log ../protocol-analyse.log concat:interlaced.mkv >/dev/null)
+for log in protocol.log protocol-analyse.log; do
+  kind=$("$build/tools/report/vantrice-report" --summary $log | cut -f2 | tail -1)
+  if [ "$kind" != telecined ]; then
+    echo "FAIL concat:interlaced.mkv measured as $kind ($log)"; exit 1
+  fi
+done
 # A clip ffmpeg cannot read fails its job, and parallel says so.
 printf 'not a video' > captures/broken.mkv
 if parallel --will-cite "$src/tools/report/measure-clip.sh" {} logs/{/}.log "$build" ::: captures/broken.mkv \

@@ -1,23 +1,36 @@
 #!/usr/bin/env bash
-# Checks what scripts/demo.sh left: its log, PulldownSource(frames=30) through
-# vantrice(param3=10), is 29 lines (frames 0 to 28) of the frame number and
-# ten scores, ending in CR LF; column 0 shows the 3:2 pulldown (frames 1 and
-# 2 of every five far above the other three); and the demo printed the log.
+# Checks what scripts/demo.sh left: the report it printed and its log of
+# PulldownSource(frames=120) read by vantrice analyse from standard input.
+# The log is 119 lines (frames 0 to 118) of the frame number and ten scores,
+# ending in CR LF, the same bytes as the plugin's in vantrice-run on the same
+# source at the same threshold; column 0 shows the 3:2 pulldown (frames 1 and
+# 2 of every five far above the other three); and the report names it, top
+# field first, phase 1, with the fix.
 #
-#   tests/run/check_demo_log.sh LOG DEMO_OUTPUT
+#   tests/run/check_demo_log.sh BUILD_DIR DEMO_OUTPUT
 set -euo pipefail
 if [[ $# -ne 2 ]]; then
-  echo "usage: tests/run/check_demo_log.sh LOG DEMO_OUTPUT" >&2
+  echo "usage: tests/run/check_demo_log.sh BUILD_DIR DEMO_OUTPUT" >&2
   exit 2
 fi
-log=$1 output=$2
+build=$1 output=$2
+log=$build/demo/demo.log
 fail() { echo "demo: $*" >&2; exit 1; }
 
 [[ -s $log ]] || fail "no log at $log"
 lines=$(tr -cd '\n' <"$log" | wc -c)
 crlf=$(grep -c $'\r$' "$log" || true)
-[[ $lines == 29 && $crlf == 29 ]] || fail "$log: $lines lines, $crlf ending in CR LF; wanted 29 of each"
-[[ $(tail -c 2 "$log" | od -An -tx1 | tr -d ' \n') == 0d0a ]] || fail "$log does not end in CR LF"
+[[ $lines == 119 && $crlf == 119 ]] || fail "$log: $lines lines, $crlf ending in CR LF; wanted 119 of each"
+
+# The plugin in our host, on the same pictures, at analyse's default threshold.
+threshold=$(sed -n 's/.*kRecommendedThreshold = \([0-9]*\);.*/\1/p' "$(dirname "$0")/../../filter/comb_meter_core.h")
+plugin_log=$(mktemp)
+trap 'rm -f "$plugin_log"' EXIT
+rm -f "$plugin_log"
+"$build/tools/run/vantrice-run" -q -e "LoadPlugin(\"$build/adapters/avisynth_v1/libvantrice.so\")
+PulldownSource(frames=120)
+vantrice(param1=\"$plugin_log\", param2=$threshold, param3=10)"
+cmp -s "$log" "$plugin_log" || fail "$log is not the plugin's log of the same source (threshold $threshold)"
 
 # Each line: the frame number in 6 characters, then ten scores of 8, each
 # after a space. Then the pulldown: the lowest combed score far above the
@@ -39,7 +52,9 @@ tr -d '\r' <"$log" | awk '
   }
 ' >&2 || fail "$log is not the pulldown log"
 
-# The log appears, as it is, in what the demo printed.
-grep -qF -- "$(head -n 1 "$log" | tr -d '\r')" "$output" && grep -qF -- "$(tail -n 1 "$log" | tr -d '\r')" "$output" \
-  || fail "the demo did not print its log"
-echo "demo: ok ($lines lines, 3:2 pulldown in column 0)"
+# The report the demo printed: the verdict first, then the fix by field selection.
+[[ $(head -n 1 "$output") == "telecined (3:2 pulldown), top field first, phase 1 (combed frames n mod 5 = 1,2)" ]] \
+  || fail "the demo's report does not begin with the verdict: $(head -n 1 "$output")"
+grep -q "^fix: ffmpeg -i INPUT -vf 'setfield=tff,separatefields,doubleweave,select=" "$output" \
+  || fail "the demo's report has no fix"
+echo "demo: ok ($lines lines, the plugin's bytes, 3:2 pulldown top field first reported)"

@@ -291,7 +291,7 @@ TEST(LogPathTest, DefaultLogLandsInTheCurrentDirectory) {
     EXPECT_EQ(ReadFile(dir + "/vantrice.txt"), ReferenceLog(Luma("tff_358.y4m"), 0, 0));
 }
 
-TEST(StandardInputTest, DashReadsTheWholeStreamFirst) {
+TEST(StandardInputTest, DashReadsTheStreamAsItComes) {
     const std::string dir = TestDir();
     const Result r = RunScript(dir, Load() + "Y4MSource(\"-\")\nvantrice(param1=\"log.txt\", param3=10)\n", "",
                                Clip("telecined_358.y4m"));
@@ -674,7 +674,7 @@ std::vector<BadCase> BadCases() {
         {"mono", "SCRIPT", "Y4MSource(\"" + Clip("gray.y4m") + "\")\n", 1, "colour space Cmono is not supported"},
         {"stdin_twice", "SCRIPT", "a = Y4MSource(\"-\")\nb = Y4MSource(\"-\")\n", 1,
          "line 2: Y4MSource: standard input (\"-\") can be read only once", Clip("tff_358.y4m")},
-        {"empty_stdin", "SCRIPT", "Y4MSource(\"-\")\n", 1, "Y4MSource: standard input: the file is empty"},
+        {"empty_stdin", "SCRIPT", "Y4MSource(\"-\")\n", 1, "Y4MSource: standard input: the stream is empty"},
         {"missing_plugin", "SCRIPT", "LoadPlugin(\"nothere.so\")\n", 1, "line 1: cannot load plugin \"nothere.so\""},
         {"not_a_plugin", "SCRIPT", "LoadPlugin(\"script.avs\")\n", 1, "line 1: cannot load plugin \"script.avs\""},
         {"unwritable_output", "-o /nonexistent/dir/out.y4m SCRIPT", y, 1, "cannot write \"/nonexistent/dir/out.y4m\""},

@@ -2,6 +2,7 @@
 // cache of the sources.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -245,6 +246,89 @@ TEST_P(Y4MSourceTest, RefusesDamagedStreams) {
 
 INSTANTIATE_TEST_SUITE_P(FileAndMemory, Y4MSourceTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "File" : "Memory"; });
+
+// A stream (standard input) read as frames are asked for: the same frames
+// as the file, in a window of the latest ones, and an end found by reading.
+class Y4MStreamTest : public ::testing::Test {
+protected:
+    // A pipe would block its writer; a temporary file reads as a stream does.
+    PClip OpenStream(const std::string& bytes, bool read_ahead = false) {
+        stream_ = std::tmpfile();
+        std::fwrite(bytes.data(), 1, bytes.size(), stream_);
+        std::rewind(stream_);
+        auto* source = new Y4MSource(stream_, "standard input");
+        source->SetReadAhead(read_ahead);
+        return PClip(source);
+    }
+    ~Y4MStreamTest() override {
+        if (stream_) std::fclose(stream_);
+    }
+    std::FILE* stream_ = nullptr;
+};
+
+std::string Luma(PClip& clip, int n) {
+    PVideoFrame frame = clip->GetFrame(n, nullptr);
+    std::string s;
+    for (int y = 0; y < frame->GetHeight(); ++y)
+        s.append(reinterpret_cast<const char*>(frame->GetReadPtr() + size_t(y) * frame->GetPitch()),
+                 size_t(frame->GetRowSize()));
+    return s;
+}
+
+TEST_F(Y4MStreamTest, GivesTheFileFramesUntilItEnds) {
+    for (bool read_ahead : {false, true}) {
+        for (const char* header : {"YUV4MPEG2 W8 H4 F25:1 C420jpeg", "YUV4MPEG2 W8 H4 F25:1 C422"}) {
+            const int cw = 4, ch = std::string(header).find("C422") != std::string::npos ? 4 : 2;
+            const std::string bytes = Stream(header, 30, 8, 4, cw, ch);
+            PClip file(new Y4MSource(std::vector<uint8_t>(bytes.begin(), bytes.end()), "m"));
+            PClip stream = OpenStream(bytes, read_ahead);
+            EXPECT_TRUE(IsStreamLength(stream->GetVideoInfo().num_frames));
+            for (int n = 0; n < 30; ++n) ASSERT_EQ(Luma(stream, n), Luma(file, n)) << header << " frame " << n;
+            try {
+                stream->GetFrame(30, nullptr);
+                ADD_FAILURE() << "frame 30 of 30";
+            } catch (const StreamEndError& e) {
+                EXPECT_STREQ(e.what(), "Y4MSource: standard input: the stream ends after 30 frames; frame 30 is past its end");
+            }
+            if (stream_) std::fclose(stream_);
+            stream_ = nullptr;
+        }
+    }
+}
+
+TEST_F(Y4MStreamTest, SkipsAheadAndRefusesFramesGoneByNamingTheWindow) {
+    const std::string bytes = Stream("YUV4MPEG2 W8 H4 F25:1 C420jpeg", 60, 8, 4, 4, 2);
+    PClip file(new Y4MSource(std::vector<uint8_t>(bytes.begin(), bytes.end()), "m"));
+    PClip stream = OpenStream(bytes);
+    EXPECT_EQ(Luma(stream, 40), Luma(file, 40));
+    EXPECT_EQ(Luma(stream, 25), Luma(file, 25));  // still in the window of 16
+    try {
+        stream->GetFrame(3, nullptr);
+        ADD_FAILURE() << "frame 3 after frame 40";
+    } catch (const ScriptError& e) {
+        EXPECT_STREQ(e.what(),
+                     "Y4MSource: standard input: frame 3 has gone: a stream keeps only its latest 16 frames, now 25 "
+                     "to 40 (ask for the frames in order, or give the script a file instead of a stream)");
+    }
+}
+
+TEST_F(Y4MStreamTest, RefusesAFrameCutShort) {
+    const std::string bytes = Stream("YUV4MPEG2 W8 H4 F25:1 C420jpeg", 3, 8, 4, 4, 2);
+    PClip stream = OpenStream(bytes.substr(0, bytes.size() - 5));
+    stream->GetFrame(1, nullptr);
+    EXPECT_THROW(
+        {
+            try {
+                stream->GetFrame(2, nullptr);
+            } catch (const StreamEndError&) {
+                ADD_FAILURE() << "a frame cut short is no end";
+            } catch (const ScriptError& e) {
+                EXPECT_STREQ(e.what(), "Y4MSource: standard input: frame 2 is cut short: 43 of 48 bytes (the stream ended early)");
+                throw;
+            }
+        },
+        ScriptError);
+}
 
 TEST(Y4MSourceFileTest, MissingFileIsRefused) {
     try {

@@ -11,8 +11,12 @@
 #
 # When the Linux build holds no such logs yet, the report's tests are run
 # there first to make them. Runs under WINEPREFIX, every run limited in
-# time. Prints "ok:" and "FAIL:" lines and the counts; exits 1 when a check
-# failed.
+# time. The Windows program quotes its commands for cmd.exe by default, so
+# the Linux one is asked for cmd's. Then the fix as vantrice-report.exe
+# prints it, for file names cmd.exe treats specially, is run in Wine's
+# cmd.exe with a stand-in for ffmpeg.exe, and must hand it the arguments
+# that the POSIX-quoted command gives ffmpeg through sh. Prints "ok:" and
+# "FAIL:" lines and the counts; exits 1 when a check failed.
 set -euo pipefail
 absolute() { (cd "$1" && pwd); }
 linux_build=$(absolute "$1") bin=$(absolute "$2")
@@ -60,7 +64,7 @@ compare() {  # name of the comparison, then the arguments (OUT/ stands for the p
   shift
   local lin=$work/out/lin/$what win=$work/out/win/$what
   mkdir -p "$lin" "$win"
-  local lin_args=("${@//OUT\//$lin/}") win_args=("${@//OUT\//../out/win/$what/}")
+  local lin_args=("${@//OUT\//$lin/}" --shell cmd) win_args=("${@//OUT\//../out/win/$what/}")
   local lin_rc=0 win_rc=0
   (cd "$logs" && timeout 120 "$linux_report" "${lin_args[@]}" </dev/null >"$lin.stdout" 2>"$lin.stderr") || lin_rc=$?
   (cd "$logs" && timeout -k 10 120 wine "$exe" "${win_args[@]}" </dev/null >"$win.stdout.raw" 2>"$win.stderr.raw") \
@@ -96,5 +100,38 @@ check summary --summary "${all[@]}"
 check summary_json --summary --json OUT/summary.json "${all[@]}"
 check names_in_the_command "$some" --input "capture it's.y4m" --output -film.mkv --no-frames
 check json_to_standard_output "$some" --json -
+
+echo "== the fix as printed, run in cmd.exe, against the POSIX shell's"
+# ffmpeg.exe here is a stand-in that writes the arguments it gets, split as
+# ffmpeg splits them; sh's ffmpeg a function that does the same.
+fixes=$work/cmd
+mkdir -p "$fixes"
+cp "$bin/argv_stand_in.exe" "$fixes/ffmpeg.exe"
+fix_line() { sed -n 's/\r$//; s/^fix: //p' | head -1; }
+argv_posix() { printf '%s\0' "$@"; }
+cmd_check() {  # log, input, output
+  local log=$logs/$1 command posix problems=""
+  command=$(cd "$logs" && timeout -k 10 120 wine "$exe" "$1" --input "$2" --output "$3" </dev/null | fix_line)
+  posix=$("$linux_report" "$log" --shell posix --input "$2" --output "$3" | fix_line)
+  [[ $command == ffmpeg\ * && $posix == ffmpeg\ * ]] || problems="no command ($command / $posix)"
+  rm -f "$fixes/argv.bin"
+  printf '%s\r\n' "$command" >"$fixes/command.txt"
+  (cd "$fixes" && timeout -k 10 120 wine cmd <command.txt >cmd.out 2>&1) || true
+  (cd "$fixes" && eval "argv_posix ${posix#ffmpeg }") >"$fixes/posix.bin"
+  if [[ -z $problems ]] && ! cmp -s "$fixes/argv.bin" "$fixes/posix.bin"; then
+    problems="ffmpeg got $(tr '\0' '|' <"$fixes/argv.bin" 2>/dev/null | head -c 300), not $(tr '\0' '|' \
+      <"$fixes/posix.bin" | head -c 300) from $command"
+  fi
+  if [[ -z $problems ]]; then pass "cmd.exe runs the fix of $1 for \"$2\" -> \"$3\" as printed"; else fail "$problems"; fi
+}
+pulldown=cli_pulldown.log mixed=json_pull_bff.log
+for log in "$pulldown" "$mixed"; do
+  [[ -f $logs/$log ]] || fail "no $log among the report tests' logs"
+done
+cmd_check "$pulldown" "Movie (2001) DVD.mkv" "Movie (2001) DVD film.mkv"
+cmd_check "$mixed" "Movie (2001) DVD.mkv" "C:\films\Movie (2001).mkv"
+cmd_check "$pulldown" "50% off & more ^ | <here>.mkv" "it's !done! (1).mkv"
+cmd_check "$mixed" "%PATH% and !PATH! %%x%%.mkv" "-out.mkv"
+cmd_check "$pulldown" 'say "hi" & (bye) 5%.mkv' 'a\ b\\"c\'
 
 finish

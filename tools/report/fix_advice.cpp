@@ -1,6 +1,9 @@
 #include "tools/report/fix_advice.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <iterator>
 #include <numeric>
 
 namespace {
@@ -201,37 +204,56 @@ Fix SuggestFix(const ClipAnalysis& a) {
   return fix;
 }
 
-std::string ShellQuote(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      out += "'\\''";
-    } else {
-      out += c;
-    }
-  }
-  return out + "'";
-}
-
 namespace {
 
-std::string FileWord(const std::string& name, const char* placeholder) {
+// A word of the command as it is where no shell changes it, else quoted.
+std::string Word(const std::string& word, Shell shell) {
+  for (char c : word) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                       (c != '\0' && std::strchr("-._/:=+", c));
+    if (!plain) return ShellQuote(word, shell);
+  }
+  return word;
+}
+
+std::string FileWord(const std::string& name, const char* placeholder, Shell shell) {
   if (name.empty()) return placeholder;
-  if (name.size() > 1 && name[0] == '-') return ShellQuote("./" + name);
-  return ShellQuote(name);
+  if (name.size() > 1 && name[0] == '-') return ShellQuote("./" + name, shell);
+  return ShellQuote(name, shell);
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
 }
 
 }  // namespace
 
-std::string FfmpegCommand(const Fix& fix, const std::string& input, const std::string& output) {
+bool OutputTakesAudio(const std::string& output) {
+  static const char* const kVideoAlone[] = {"y4m", "yuv", "raw", "h264", "264", "h265", "265", "hevc",
+                                            "m1v", "m2v", "ivf", "obu", "gif", "png", "apng"};
+  const size_t slash = output.find_last_of("/\\");
+  const std::string base = slash == std::string::npos ? output : output.substr(slash + 1);
+  const size_t dot = base.rfind('.');
+  if (dot == std::string::npos) return true;
+  const std::string extension = Lower(base.substr(dot + 1));
+  return std::none_of(std::begin(kVideoAlone), std::end(kVideoAlone),
+                      [&](const char* e) { return extension == e; });
+}
+
+std::string FfmpegCommand(const Fix& fix, const std::string& input, const std::string& output, Shell shell) {
   if (fix.action != FixAction::kFilter) return "";
-  std::string cmd = "ffmpeg -i " + FileWord(input, "INPUT");
+  std::string cmd = "ffmpeg -i " + FileWord(input, "INPUT", shell);
+  const bool audio = OutputTakesAudio(output);
   if (fix.joined) {
-    cmd += " -filter_complex " + ShellQuote(fix.filter) + " -map '[v]'";
+    cmd += " -filter_complex " + ShellQuote(fix.filter, shell) + " -map " + Word("[v]", shell);
   } else {
-    cmd += " -vf " + ShellQuote(fix.filter);
+    cmd += " -vf " + ShellQuote(fix.filter, shell);
+    // Once one stream is mapped, ffmpeg takes no other by itself.
+    if (audio) cmd += " -map 0:v:0";
   }
+  if (audio) cmd += " -map " + Word("0:a?", shell) + " -c:a copy";
   // Each frame with its own timestamp, not one frame rate for all.
   if (fix.variable_rate) cmd += " -fps_mode passthrough";
-  return cmd + " " + FileWord(output, "OUTPUT");
+  return cmd + " " + FileWord(output, "OUTPUT", shell);
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/report/field_selection.h"
+#include "tools/report/shell_quote.h"
 #include "tools/report/verdict.h"
 
 enum class FixAction {
@@ -73,11 +74,15 @@ FieldSelection FilmFramesOf(const Segment& segment, uint32_t first);
 // The ffmpeg chain of one range's plan; "" for nothing.
 std::string FfmpegChain(const RangePlan& plan);
 
-// `text` as one word for a POSIX shell, in single quotes.
-std::string ShellQuote(const std::string& text);
+// Whether a file named `output` can take the clip's audio beside the video:
+// not one of the formats of video alone (.y4m, raw streams, images).
+bool OutputTakesAudio(const std::string& output);
 
-// The whole command line: `ffmpeg -i INPUT -vf '...' OUTPUT`. An empty name
-// stays a placeholder (INPUT, OUTPUT); others are quoted, and a name that
-// begins with '-' gets "./" so that ffmpeg cannot read it as an option.
-// Empty when the fix has no filter.
-std::string FfmpegCommand(const Fix& fix, const std::string& input, const std::string& output);
+// The whole command line: `ffmpeg -i INPUT -vf '...' OUTPUT`, quoted for
+// `shell`. The audio is copied as it is (`-map 0:a? -c:a copy`), as every
+// chain keeps the clip's duration, unless the output cannot hold it
+// (OutputTakesAudio). An empty name stays a placeholder (INPUT, OUTPUT);
+// others are quoted, and a name that begins with '-' gets "./" so that
+// ffmpeg cannot read it as an option. Empty when the fix has no filter.
+std::string FfmpegCommand(const Fix& fix, const std::string& input, const std::string& output,
+                          Shell shell = Shell::kPosix);

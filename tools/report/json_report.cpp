@@ -1,7 +1,10 @@
 #include "tools/report/json_report.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 
+#include "tools/report/range_combing.h"
 #include "tools/report/script_fix.h"
 
 namespace {
@@ -54,6 +57,24 @@ size_t Utf8Length(const unsigned char* p, size_t left) {
   static const uint32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
   if (code < kLeast[n] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return 0;
   return n;
+}
+
+// Seconds to the millisecond, "12.345"; null when not known.
+std::string Seconds(std::optional<int64_t> ms) {
+  if (!ms) return "null";
+  char text[32];
+  std::snprintf(text, sizeof text, "%s%lld.%03lld", *ms < 0 ? "-" : "", static_cast<long long>(std::llabs(*ms) / 1000),
+                static_cast<long long>(std::llabs(*ms) % 1000));
+  return text;
+}
+
+// [[first, last], ...]
+std::string Spans(const std::vector<FrameSpan>& spans) {
+  std::string out = "[";
+  for (size_t i = 0; i < spans.size(); ++i) {
+    out += (i ? ", [" : "[") + std::to_string(spans[i].first) + ", " + std::to_string(spans[i].last) + "]";
+  }
+  return out + "]";
 }
 
 }  // namespace
@@ -114,6 +135,8 @@ FieldOrder ClipOrder(const ClipAnalysis& a) {
 std::string JsonReport(const std::string& log_name, const std::vector<FrameScores>& frames, const ClipAnalysis& a,
                        const ReportOptions& options, bool frame_records) {
   const Fix fix = SuggestFix(a);
+  const std::vector<RangeCombing> combing = CombingByRange(a);
+  const FrameClock& clock = options.clock;
   const bool one_telecine = a.segments.size() == 1 && a.segments[0].kind == ContentKind::kTelecined;
   std::string out = "{\n";
   out += "  \"log\": " + JsonString(log_name) + ",\n";
@@ -131,7 +154,10 @@ std::string JsonReport(const std::string& log_name, const std::vector<FrameScore
            ", \"kind\": " + JsonString(KindWord(s.kind)) + ", \"order\": " + OrderValue(s.order) +
            ", \"phase\": " + PhaseValue(s) +
            ", \"description\": " + JsonString(DescribeSegment(s)) +
-           ", \"filter\": " + StringOrNull(fix.range_filters[k]) + ", \"cadence\": " + CadenceValue(s) + "}";
+           ", \"filter\": " + StringOrNull(fix.range_filters[k]) + ", \"cadence\": " + CadenceValue(s) +
+           ", \"start_time\": " + Seconds(clock.StartMs(s.first)) + ", \"end_time\": " + Seconds(clock.EndMs(s.last)) +
+           ", \"combed_frames\": " + std::to_string(combing[k].combed) +
+           ", \"off_pattern\": " + Spans(combing[k].off_pattern) + "}";
   }
   out += "\n  ],\n";
   const char* action = fix.action == FixAction::kNothing ? "nothing" :
@@ -140,12 +166,15 @@ std::string JsonReport(const std::string& log_name, const std::vector<FrameScore
          ", \"filter_option\": " + StringOrNull(fix.action != FixAction::kFilter ? "" :
                                                 fix.joined ? "-filter_complex" : "-vf") +
          ", \"filter\": " + StringOrNull(fix.filter) +
-         ", \"command\": " + StringOrNull(FfmpegCommand(fix, options.input, options.output)) +
+         ", \"command\": " + StringOrNull(FfmpegCommand(fix, options.input, options.output, options.shell)) +
          ", \"note\": " + JsonString(fix.note) +
          ", \"exact\": " + (fix.action != FixAction::kFilter ? "null" : fix.exact ? "true" : "false") +
          ", \"variable_rate\": " + (fix.variable_rate ? "true" : "false") +
          ", \"avisynth\": " + StringOrNull(AvisynthFix(fix, a)) +
-         ", \"vapoursynth\": " + StringOrNull(VapourSynthFix(fix, a)) + "}";
+         ", \"vapoursynth\": " + StringOrNull(VapourSynthFix(fix, a)) +
+         ", \"shell\": " + JsonString(ShellName(options.shell)) +
+         ", \"audio\": " + (fix.action != FixAction::kFilter ? "null" : OutputTakesAudio(options.output) ? "true" : "false") +
+         "}";
   out += ",\n  \"cadence\": " + (one_telecine ? CadenceValue(a.segments[0]) : std::string("null"));
   if (frame_records) {
     out += ",\n  \"frames\": [";
@@ -160,6 +189,8 @@ std::string JsonReport(const std::string& log_name, const std::vector<FrameScore
     }
     out += "\n  ]";
   }
+  out += ",\n  \"frame_rate\": " + (clock.rate.Known() ? JsonString(FrameRateText(clock.rate)) : std::string("null"));
+  out += ",\n  \"missing_frames\": " + Spans(MissingFrames(frames));
   return out + "\n}\n";
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/report/block_log.h"
+#include "tools/report/clip_pictures.h"
 #include "tools/report/report_text.h"
 #include "tools/report/score_log.h"
 
@@ -20,6 +21,8 @@ int ReportCommand(const std::vector<std::string>& args, const std::string& progr
 // command that reports (report, analyse).
 struct ReportOutputs {
   std::string svg, json;  // file names; empty: none. json "-": standard output, instead of the text
+  std::string html;       // the page's file name (a folder for many logs); empty: none
+  size_t picture_limit = kDefaultPictureLimit;  // bytes of the page's pictures, at most; 0: none
   ReportOptions report;
 };
 
@@ -32,10 +35,16 @@ bool ParseReportOption(const std::vector<std::string>& args, size_t& i, ReportOu
 // The lines of the usage that ParseReportOption's options take.
 const char* ReportOptionsUsage();
 
+// Writes `data` to the file `path`, or to standard output for "-": true, or
+// false with a message beginning with `program`.
+bool WriteReportFile(const std::string& path, const std::string& data, const std::string& program);
+
 // Writes the report of the clip whose scores are `frames` (`name` is the
 // log's name, for the JSON and messages): the plot and the JSON where asked,
-// then the text on standard output. `blocks`, where there is one, is the
-// clip's block file (block_log.h). Returns the exit code: 0, or 1 with a
-// message beginning with `program` when an output cannot be written.
+// then the text on standard output; a warning on standard error when frames
+// are missing from the log. `blocks`, where there is one, is the clip's
+// block file (block_log.h). Returns the exit code: 0, 1 with a message
+// beginning with `program` when an output cannot be written, 2 when the
+// shell asked for cannot pass a file name.
 int WriteReports(const std::string& name, const std::vector<FrameScores>& frames, const ReportOutputs& outputs,
                  const std::string& program, const BlockLog* blocks = nullptr);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -79,18 +80,43 @@ std::vector<FrameScores> ParseScoreLog(const std::string& text, const std::strin
   std::vector<FrameScores> unique;
   unique.reserve(frames.size());
   size_t first_line = 0;  // of the frame in unique.back()
+  bool again = false;     // that frame logged more than once
+  size_t repeated = 0;    // frames logged more than once
+  const Logged* conflict = nullptr;
+  size_t conflict_first_line = 0;
   for (const Logged& f : frames) {
     if (!unique.empty() && unique.back().frame == f.scores.frame) {
-      if (unique.back().score != f.scores.score)
-        throw LogError(name + ": frame " + std::to_string(f.scores.frame) +
-                       " is logged twice with different scores, at lines " + std::to_string(first_line) + " and " +
-                       std::to_string(f.line) + " (two clips in one log?)");
+      repeated += !again;
+      again = true;
+      if (!conflict && unique.back().score != f.scores.score) conflict = &f, conflict_first_line = first_line;
       continue;
     }
     unique.push_back(f.scores);
     first_line = f.line;
+    again = false;
   }
-  return unique;
+  if (!conflict) return unique;
+  // A frame asked for again gives the same line again. Other scores come from
+  // a log measured twice (with another threshold, or after the clip changed)
+  // or lines of another clip: most frames twice is the former.
+  const std::string frame = "frame " + std::to_string(conflict->scores.frame);
+  const std::string lines = std::to_string(conflict_first_line) + " and " + std::to_string(conflict->line);
+  const char remedy[] = "vantrice appends to a log that exists, so remove the log before measuring again";
+  if (repeated > 1 && repeated * 2 >= unique.size()) {
+    throw LogError(name + ": the log holds two measurements: " + std::to_string(repeated) + " of its " +
+                   std::to_string(unique.size()) + " frames are logged more than once, " + frame +
+                   " with other scores at lines " + lines + "; " + remedy);
+  }
+  throw LogError(name + ": " + frame + " is logged twice with different scores, at lines " + lines +
+                 ": lines of two clips or of two measurements; " + remedy);
+}
+
+std::vector<FrameSpan> MissingFrames(const std::vector<FrameScores>& frames) {
+  std::vector<FrameSpan> missing;
+  for (size_t i = 1; i < frames.size(); ++i) {
+    if (frames[i].frame > frames[i - 1].frame + 1) missing.push_back({frames[i - 1].frame + 1, frames[i].frame - 1});
+  }
+  return missing;
 }
 
 std::vector<FrameScores> ReadScoreLog(const std::string& path) {

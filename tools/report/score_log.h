@@ -32,6 +32,12 @@ struct FrameScores {
   std::array<uint32_t, kColumns> score{};
 };
 
+// Frames first to last, both included.
+struct FrameSpan {
+  uint32_t first = 0, last = 0;
+  bool operator==(const FrameSpan&) const = default;
+};
+
 // A log that cannot be used; the message names the file and, where there is
 // one, the line.
 class LogError : public std::runtime_error {
@@ -43,10 +49,15 @@ class LogError : public std::runtime_error {
 // them) or LF; blank lines are skipped. Lines may come in any order (hosts
 // that work on many frames at once log frames as they finish): frames come
 // back in frame order. A frame logged more than once with the same scores
-// (requested again) counts once; with other scores it is an error naming the
-// frame and both lines (two clips in one log). `name` is used in messages
-// only.
+// (requested again) counts once; with other scores in any column it is an
+// error naming the frame and both lines, and saying that the log holds two
+// measurements where its frames start again from the first (vantrice
+// appends to a log that exists). `name` is used in messages only.
 std::vector<FrameScores> ParseScoreLog(const std::string& text, const std::string& name);
+
+// The frames missing between the first frame of `frames` and the last
+// (frames in frame order, as ParseScoreLog returns them).
+std::vector<FrameSpan> MissingFrames(const std::vector<FrameScores>& frames);
 
 // Reads and parses the file at `path`.
 std::vector<FrameScores> ReadScoreLog(const std::string& path);

@@ -3,22 +3,26 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
 
 class ProgressLine {
 public:
-    ProgressLine(std::FILE* out, bool enabled, int total);
+    // total <= 0: not known (a stream), so no share done and no time left.
+    ProgressLine(std::FILE* out, bool enabled, long long total, std::string label = "");
     // `done` frames of `total` are finished. Redraws at most ten times a second.
-    void Update(int done);
+    void Update(long long done);
+    // What more is known of the total.
+    void SetTotal(long long total) { total_ = total; }
     // Draws the final state and ends the line.
-    void Finish(int done);
+    void Finish(long long done);
 
 private:
-    void Draw(int done);
+    void Draw(long long done);
 
     std::FILE* out_;
     bool enabled_;
-    int total_;
+    long long total_;
+    std::string label_;
     std::chrono::steady_clock::time_point start_;
     std::chrono::steady_clock::time_point last_draw_;
-    bool drawn_ = false;
 };

@@ -20,6 +20,7 @@
 #include "host/script_error.h"
 #include "host/sources/source_functions.h"
 #include "host/sources/system_io.h"
+#include "host/sources/y4m_source.h"
 #include "host/sources/y4m_writer.h"
 #include "tools/run/progress_line.h"
 #include "tools/run/run_options.h"
@@ -38,7 +39,10 @@ const char* PixelTypeName(const VideoInfo& vi) {
 }
 
 void PrintInfo(const VideoInfo& vi) {
-    std::printf("width: %d\nheight: %d\nframes: %d\n", vi.width, vi.height, vi.num_frames);
+    if (IsStreamLength(vi.num_frames))
+        std::printf("width: %d\nheight: %d\nframes: unknown (a stream, read until it ends)\n", vi.width, vi.height);
+    else
+        std::printf("width: %d\nheight: %d\nframes: %d\n", vi.width, vi.height, vi.num_frames);
     const double rate = vi.fps_denominator ? double(vi.fps_numerator) / vi.fps_denominator : 0.0;
     std::printf("frame rate: %u/%u (%.3f fps)\npixel type: %s\n", vi.fps_numerator, vi.fps_denominator, rate,
                 PixelTypeName(vi));
@@ -98,10 +102,12 @@ int Run(const RunOptions& options) {
             PrintInfo(vi);
             return 0;
         }
+        // Over a stream the frames run until it ends (StreamEndError below).
+        const bool stream = IsStreamLength(vi.num_frames);
         const int last = vi.num_frames - 1;
         const int start = options.start;
         const int end = options.end < 0 ? last : options.end;
-        if (vi.num_frames > 0 && (start > last || end > last))
+        if (vi.num_frames > 0 && !stream && (start > last || end > last))
             throw UsageError{std::string(start > last ? "--start " : "--end ") +
                              std::to_string(start > last ? start : end) + " is past the clip's last frame, " +
                              std::to_string(last)};
@@ -124,8 +130,8 @@ int Run(const RunOptions& options) {
             writer = std::make_unique<Y4MWriter>(output.file, vi, name);
         }
 
-        const int total = vi.num_frames > 0 ? end - start + 1 : 0;
-        ProgressLine line(stderr, progress, total);
+        int total = vi.num_frames > 0 ? end - start + 1 : 0;
+        ProgressLine line(stderr, progress, stream && options.end < 0 ? 0 : total);
         int n = start;
         try {
             for (; vi.num_frames > 0 && n <= end; ++n) {
@@ -133,6 +139,14 @@ int Run(const RunOptions& options) {
                 if (writer) writer->WriteFrame(*frame.get());
                 line.Update(n - start + 1);
             }
+        } catch (const StreamEndError& e) {
+            // The stream's end is the clip's: the run is complete, unless
+            // the frames asked for went further.
+            if (options.end >= 0 || n < start || (n == start && start > 0)) {
+                if (progress) std::fputc('\n', stderr);
+                throw RunError{script_name + ", frame " + std::to_string(n) + ": " + e.what()};
+            }
+            total = n - start;
         } catch (const ScriptError& e) {
             if (progress) std::fputc('\n', stderr);
             throw RunError{script_name + ", frame " + std::to_string(n) + ": " + e.what()};

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#if defined(VANTRICE_HAVE_ANALYSE)
+#include "tools/analyse/analyse_command.h"
+#endif
 #include "tools/report/report_command.h"
 #include "tools/run/run_command.h"
 #include "vantrice_version.h"
@@ -13,6 +16,7 @@ namespace {
 
 const char kUsage[] =
     "usage: vantrice COMMAND [options] ...\n"
+    "  analyse FILE...    measure video files and print the report (field order, cadence, fix)\n"
     "  report LOG...      the verdict, the fix, plots and JSON from comb logs\n"
     "  run SCRIPT         run a script in vantrice's own frame server\n"
     "  --version          print the version\n"
@@ -28,6 +32,9 @@ int main(int argc, char** argv) {
     }
     const std::string command = argv[1];
     const std::vector<std::string> args(argv + 2, argv + argc);
+#if defined(VANTRICE_HAVE_ANALYSE)
+    if (command == "analyse" || command == "analyze") return AnalyseCommand(args, "vantrice analyse");
+#endif
     if (command == "report") return ReportCommand(args, "vantrice report");
     if (command == "run") return RunCommand(args, "vantrice run");
     if (command == "--version") {

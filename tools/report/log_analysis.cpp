@@ -1,0 +1,18 @@
+#include "tools/report/log_analysis.h"
+
+ClipAnalysis AnalyseLog(const std::vector<FrameScores>& frames) {
+  if (MissingFrames(frames).empty()) return AnalyseScores(frames);
+  ClipAnalysis all;
+  size_t begin = 0;
+  for (size_t i = 1; i <= frames.size(); ++i) {
+    if (i < frames.size() && frames[i].frame == frames[i - 1].frame + 1) continue;
+    const std::vector<FrameScores> run(frames.begin() + static_cast<std::ptrdiff_t>(begin),
+                                       frames.begin() + static_cast<std::ptrdiff_t>(i));
+    ClipAnalysis part = AnalyseScores(run);
+    all.frames.insert(all.frames.end(), part.frames.begin(), part.frames.end());
+    all.segments.insert(all.segments.end(), part.segments.begin(), part.segments.end());
+    all.noise.insert(all.noise.end(), part.noise.begin(), part.noise.end());
+    begin = i;
+  }
+  return all;
+}
