@@ -14,6 +14,15 @@ uint32_t BlockScore(uint32_t sum, int64_t area) {
 }
 static_assert(2 * kBlockSamples * 2 * kBlockFieldLines == 1 << 11);
 
+// The log columns of weaves that are one when frames n and n+1 are one
+// picture (Nt = Ct, Nb = Cb): 0 Ct/Cb, 1 Ct/Nb, 2 Nt/Cb; 3 Cb/Ct, 4 Cb/Nt,
+// 5 Nb/Ct; 6 Ct/Nt, 9 Nt/Ct; 7 Nb/Cb, 8 Cb/Nb.
+struct StillAlike {
+    int count;
+    int column[3];
+};
+constexpr StillAlike kStillAlike[] = {{3, {0, 1, 2}}, {3, {3, 4, 5}}, {2, {6, 9}}, {2, {7, 8}}};
+
 }  // namespace
 
 FrameBlockEvidence StrongestBlocks(const uint32_t* block_sums, int width, int height) {
@@ -24,16 +33,22 @@ FrameBlockEvidence StrongestBlocks(const uint32_t* block_sums, int width, int he
     for (int row = 0; row < grid.rows; ++row)
         for (int column = 0; column < grid.columns; ++column) {
             const uint32_t* sums = block_sums + (static_cast<int64_t>(row) * grid.columns + column) * 10;
-            uint32_t low = sums[0], high = sums[0];
-            for (int c = 1; c < 10; ++c) {
-                low = sums[c] < low ? sums[c] : low;
-                high = sums[c] > high ? sums[c] : high;
-            }
-            if (high == low) continue;
             const BlockArea area = BlockAreaOf(width, height, column, row);
             const int64_t divisor = int64_t{2} * area.samples * 2 * area.field_lines;
-            // Scores keep the sums' order, so the spread is that of the extremes.
-            const uint32_t spread = BlockScore(high, divisor) - BlockScore(low, divisor);
+            uint32_t spread = 0;
+            for (const StillAlike& group : kStillAlike) {
+                uint32_t low = sums[group.column[0]], high = low;
+                for (int i = 1; i < group.count; ++i) {
+                    const uint32_t s = sums[group.column[i]];
+                    low = s < low ? s : low;
+                    high = s > high ? s : high;
+                }
+                // Scores keep the sums' order, so the spread is that of the extremes.
+                if (high != low) {
+                    const uint32_t d = BlockScore(high, divisor) - BlockScore(low, divisor);
+                    spread = d > spread ? d : spread;
+                }
+            }
             if (spread == 0) continue;
             int at = kept.count;
             while (at > 0 && kept_spread[at - 1] < spread) --at;

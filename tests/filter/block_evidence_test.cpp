@@ -2,6 +2,7 @@
 // scores, and the core's one sweep that gives them beside the ten scores.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -65,6 +66,34 @@ TEST(StrongestBlocks, TheSpreadOfScoresOverEachBlocksOwnArea) {
     EXPECT_EQ(kept.block[1].score[4], 1000u * 1000 / 2048);
 }
 
+// A still picture weaves alike in each group of weaves that are one weave
+// when frames n and n+1 are one picture; between the groups its scores
+// differ by its vertical detail, which is no evidence of anything moving.
+TEST(StrongestBlocks, TheDetailOfAStillPictureIsNoSpread) {
+    Sums s(150, 100, 0);
+    const uint32_t still[10] = {9000, 9000, 9000, 9500, 9500, 9500, 2000, 2100, 2100, 2000};
+    std::copy(still, still + 10, s.Block(1, 1));
+    // A block that moves a little: Ct/Nb apart from Ct/Cb.
+    const uint32_t moving[10] = {500, 700, 500, 500, 500, 700, 300, 300, 300, 300};
+    std::copy(moving, moving + 10, s.Block(3, 0));
+    const FrameBlockEvidence kept = StrongestBlocks(s.sums.data(), 150, 100);
+    ASSERT_EQ(kept.count, 1);
+    EXPECT_EQ(kept.block[0].column, 3);
+    EXPECT_EQ(kept.block[0].row, 0);
+    EXPECT_EQ(kept.block[0].score[1], 700u * 1000 / 2048);
+    // Each group on its own.
+    const int groups[4][2] = {{0, 2}, {3, 5}, {6, 9}, {7, 8}};
+    for (const auto& g : groups) {
+        Sums one(150, 100, 4096);
+        one.Block(2, 1)[g[0]] = 4096 + 2048;
+        one.Block(0, 0)[g[1]] = 4096 + 4096;
+        const FrameBlockEvidence k = StrongestBlocks(one.sums.data(), 150, 100);
+        ASSERT_EQ(k.count, 2) << g[0];
+        EXPECT_EQ(k.block[0].column, 0) << g[1];
+        EXPECT_EQ(k.block[1].column, 2) << g[0];
+    }
+}
+
 TEST(StrongestBlocks, NoneFromAFrameWithoutSpreadOrWithoutBlocks) {
     Sums still(720, 480, 2048);
     EXPECT_EQ(StrongestBlocks(still.sums.data(), 720, 480).count, 0);
@@ -87,16 +116,19 @@ TEST(StrongestBlocks, TheReportsGridIsThePasses) {
         }
 }
 
-// YUY2 frames of a still picture (the same in frames n and n+1) on which
-// a small object moves: woven from two moments, its field lines comb.
+// A YUY2 frame of a still picture on which a small object moves: woven
+// from two moments 12 samples apart, its field lines comb. Fine
+// lines (one frame line light, the next dark) fill samples 0 to 191 of
+// frame lines 300 to 363, still, combing in every weave of two fields.
 std::vector<uint8_t> StillPictureWithAnObject(int width, int height, int pitch, int object_x, int object_y) {
     std::vector<uint8_t> frame(static_cast<size_t>(pitch) * height, 128);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             uint8_t& luma = frame[static_cast<size_t>(y) * pitch + 2 * x];
             luma = static_cast<uint8_t>(60 + (x * 7) % 50 + y / 8);
+            if (x < 192 && y >= 300 && y < 364) luma = y % 2 ? 40 : 200;
             // The object where the bottom field saw it, beside where the top
-            // field did: 12 samples apart.
+            // field did.
             const int at = object_x + (y % 2 ? 12 : 0);
             if (x >= at && x < at + 10 && y >= object_y && y < object_y + 24) luma = 235;
         }
@@ -105,31 +137,29 @@ std::vector<uint8_t> StillPictureWithAnObject(int width, int height, int pitch, 
 
 TEST(CombMeterCoreBlocks, TheSmallCombingObjectIsTheStrongestBlock) {
     const int width = 720, height = 480, pitch = 1472;
+    // Frame n+1 sees it 24 samples on: it spans samples 400 to 445 in the
+    // two frames (block columns 12 and 13), field lines 100 to 111, which
+    // the scored lines k = 98 to 112 read (block rows 5 and 6).
     const std::vector<uint8_t> frame = StillPictureWithAnObject(width, height, pitch, 400, 200);
-    const FrameView view{frame.data(), pitch, 2 * width, height, LumaLayout::kYuy2};
+    const std::vector<uint8_t> next_frame = StillPictureWithAnObject(width, height, pitch, 424, 200);
+    const FrameView current{frame.data(), pitch, 2 * width, height, LumaLayout::kYuy2};
+    const FrameView next{next_frame.data(), pitch, 2 * width, height, LumaLayout::kYuy2};
     const CombMeterCore core(nullptr, 3, 10);
-    std::vector<uint32_t> sums(static_cast<size_t>(CombMeterCore::BlockSumCount(view)), 7);
+    std::vector<uint32_t> sums(static_cast<size_t>(CombMeterCore::BlockSumCount(current)), 7);
     ASSERT_EQ(sums.size(), 23u * 15 * 10);
     int scores[10], alone[10];
     FrameBlockEvidence evidence;
-    ASSERT_TRUE(core.ScoreBlocks(view, view, scores, sums.data(), evidence));
-    ASSERT_TRUE(core.Score(view, view, alone));
+    ASSERT_TRUE(core.ScoreBlocks(current, next, scores, sums.data(), evidence));
+    ASSERT_TRUE(core.Score(current, next, alone));
     for (int c = 0; c < 10; ++c) EXPECT_EQ(scores[c], alone[c]) << c;
-    // Frame n as it is (Ct/Cb) combs only at the object: some 22 x 12 of
-    // the frame's 720 x 233 scored positions.
-    EXPECT_LT(scores[0], 100);
-    ASSERT_GE(evidence.count, 1);
-    // The object spans samples 400 to 421 (block column 12 and 13), field
-    // lines 100 to 111 (scored lines k - 3 = 97 to 108: block row 6).
-    const BlockEvidence& top = evidence.block[0];
-    EXPECT_TRUE(top.column == 12 || top.column == 13) << top.column;
-    EXPECT_EQ(top.row, 6);
-    EXPECT_GT(top.score[0], 50 * static_cast<uint32_t>(scores[0]));
-    // The still picture's other blocks have nothing to tell.
+    ASSERT_EQ(evidence.count, 4);
+    // Only the object's blocks: the still picture's, its fine lines among
+    // them, have nothing to tell. Most of it lies in row 6.
     for (int i = 0; i < evidence.count; ++i) {
-        EXPECT_GE(evidence.block[i].column, 12);
-        EXPECT_LE(evidence.block[i].column, 13);
+        EXPECT_TRUE(evidence.block[i].column == 12 || evidence.block[i].column == 13) << evidence.block[i].column;
+        EXPECT_TRUE(evidence.block[i].row == 5 || evidence.block[i].row == 6) << evidence.block[i].row;
     }
+    EXPECT_EQ(evidence.block[0].row, 6);
 }
 
 TEST(CombMeterCoreBlocks, FramesLaidOutOtherwiseAreNotMeasured) {
