@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "tools/report/block_log.h"
 #include "tools/report/content.h"
 #include "tools/report/frame_judgement.h"
 #include "tools/report/score_log.h"
@@ -20,6 +21,10 @@ struct AnalysisOptions {
   // that fit best), whatever else would fit better: the way out where no
   // fix is suggested.
   std::optional<Cadence> assume;
+  // The frames' blocks (block_log.h), in frame order, where they were
+  // measured: what a small region shows where the frame's totals show
+  // nothing. Not owned.
+  const std::vector<FrameBlocks>* blocks = nullptr;
 };
 
 struct ClipAnalysis {
