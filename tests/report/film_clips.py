@@ -93,32 +93,21 @@ def film_chain(cadence, order, cut=0, film_frames=None):
     return end + cadence_filter(cadence, order) + cut_filter(cut)
 
 
-# The noise threshold vantrice analyse measures with, and the hosts' documentation
-# suggests.
-RECOMMENDED_THRESHOLD = 2
-
-
 def measure(clip, log, build, threshold=None):
-    """Measures any clip ffmpeg reads with the plugin of `build` in vantrice-run,
-    every frame once (also of a clip of variable frame rate), and writes its
-    comb log, ten scores a line, to `log`."""
-    threshold = RECOMMENDED_THRESHOLD if threshold is None else threshold
-    build = os.path.abspath(build)
-    work = log + ".measuring"
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
+    """Measures any clip ffmpeg reads with vantrice analyse of `build` (at
+    its own threshold unless one is given), every frame once (also of a clip
+    of variable frame rate), and writes its comb log, ten scores a line, to
+    `log`, and the frames' blocks beside it (log + ".blocks"). ffmpeg decodes,
+    as it decodes the clip for the checks, into analyse's standard input."""
+    vantrice = os.path.join(os.path.abspath(build), "tools", "vantrice", "vantrice")
     decode = subprocess.Popen(["ffmpeg", "-nostdin", "-v", "error", "-i", "file:" + os.path.abspath(clip), "-map", "0:v:0",
                                "-fps_mode", "passthrough", "-pix_fmt", "yuv422p", "-f", "yuv4mpegpipe", "-"],
                               stdout=subprocess.PIPE)
-    script = (f'LoadPlugin("{os.path.join(build, "adapters", "avisynth_v1", "libvantrice.so")}")\n'
-              f'Y4MSource("-")\nvantrice(param2={threshold}, param3=10)\n')
-    run = subprocess.run([os.path.join(build, "tools", "run", "vantrice-run"), "-q", "-e", script], cwd=work,
-                         stdin=decode.stdout)
+    args = [vantrice, "analyse", "-q", "--log", log] + ([] if threshold is None else ["--threshold", str(threshold)])
+    run = subprocess.run(args + ["-"], stdin=decode.stdout, stdout=subprocess.DEVNULL)
     decode.stdout.close()
     if decode.wait() != 0 or run.returncode != 0:
         raise RuntimeError(f"measuring {clip} failed")
-    os.replace(os.path.join(work, "vantrice.txt"), log)
-    shutil.rmtree(work)
 
 
 def y4m_info(path):

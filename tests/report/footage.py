@@ -70,12 +70,15 @@ def source(kind, seed, w, h, rate):
         return (f"{still_picture(still, seed, f * w, f * h)},loop=loop=-1:size=1,fps={rate},format=yuv444p,"
                 f"zoompan=z='1+{speed:.4f}*in':x='iw/2-iw/zoom/2':y='ih/2-ih/zoom/2':d=1:s={w}x{h}:fps={rate}")
     if kind == "object":
-        # A still scene, and in it one small thing moving (a 24x24 box of
-        # detail going round, a few pixels per field).
-        r = max(8, h // 6)
-        return (f"{still_picture(still, seed, w, h)},loop=loop=-1:size=1,fps={rate}[bg];"
-                f"testsrc2=s=24x24:rate={rate}[fg];"
-                f"[bg][fg]overlay=x='{w // 2}+{r}*cos(t*{1 + seed % 3})':y='{h // 2}+{r}*sin(t*{1 + seed % 3})'")
+        # A still scene, and in it one small thing moving (a 24x24 patch of
+        # detail going round, a pixel or a few per field), drawn four times
+        # the size and scaled down, so that it moves smoothly, not by whole
+        # pixels.
+        r, f = max(8, h // 6), 4
+        return (f"{still_picture(still, seed, f * w, f * h)},loop=loop=-1:size=1,fps={rate},format=yuv444p[bg];"
+                f"testsrc2=s={24 * f}x{24 * f},trim=end_frame=1,loop=loop=-1:size=1,fps={rate},format=yuv444p[fg];"
+                f"[bg][fg]overlay=x='{f * w // 2}+{f * r}*cos(t*{1 + seed % 3})':"
+                f"y='{f * h // 2}+{f * r}*sin(t*{1 + seed % 3})',scale={w}:{h}:flags=area")
     if kind == "cel":
         # Animation: flat paint, hard edges, a few shapes moving over a
         # painted background.

@@ -34,6 +34,14 @@ constexpr float kSlidingPrice = 0.3f;
 // one: what a fade does where the motion is slight.
 constexpr float kFadedMixPrice = 0.5f;
 
+// Blocks: the margin of a block's weaves, a share of its clean weave (and
+// at least a few), the least weight of a sign that counts, and how much a
+// block's sign counts beside a frame's own.
+constexpr float kBlockMargin = 0.15f;
+constexpr uint32_t kBlockMarginMin = 8;
+constexpr float kClearBlock = 0.3f;
+constexpr float kBlockWeight = 0.7f;
+
 // A repeated field where a reading expects none: only a held drawing makes
 // one there (its film frames' fields alike), which happens where drawings
 // are held bit for bit; where no picture is, it cannot.
@@ -134,6 +142,31 @@ void MarkHolds(const std::vector<FrameScores>& frames, std::vector<FrameSign>& s
     while (next < held.size() && held[next] + kHoldsAround < n) ++next;
     signs[n].nothing_held_around = next == held.size() || held[next] > n + kHoldsAround;
   }
+}
+
+FrameSign BlockSign(const FrameBlocks& blocks) {
+  if (blocks.blocks.empty()) return {};
+  // The blocks together: the region where something moves. One block may
+  // hold a small thing in one field and not in the next; their sum holds it
+  // in every field.
+  FrameScores f;
+  f.frame = blocks.frame;
+  for (const BlockScores& b : blocks.blocks) {
+    for (size_t c = 0; c < f.score.size(); ++c) f.score[c] += b.score[c];
+  }
+  // A block's scores are a few hundred samples' sums, where grain alone
+  // moves a weave by a fifth or more, four blocks' by a tenth or more: only
+  // what clears that counts.
+  const uint32_t clean = std::min({f.score[kCtCb], f.score[kNtCb], f.score[kCtNb]});
+  NoiseLevel noise;
+  noise.clean = clean;
+  noise.floor = 0;
+  noise.margin = std::max<uint32_t>(kBlockMarginMin, static_cast<uint32_t>(static_cast<float>(clean) * kBlockMargin));
+  FrameSign sign = SignOf(JudgeFrame(f, noise), f);
+  if (sign.sign == Sign::kNothing || sign.sign == Sign::kStill || sign.weight < kClearBlock) return {};
+  sign.weight *= kBlockWeight;
+  sign.repeated = Field::kNone;  // a region's fields alike say nothing of the frame's
+  return sign;
 }
 
 Expect Expected(const Segment& s, uint32_t frame) {

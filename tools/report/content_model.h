@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "tools/report/block_log.h"
 #include "tools/report/content.h"
 #include "tools/report/frame_judgement.h"
 #include "tools/report/score_log.h"
@@ -55,6 +56,12 @@ struct FrameSign {
 // Marks the signs of frames with no picture held bit for bit within a few
 // frames (FrameSign::nothing_held_around), from the frames' scores.
 void MarkHolds(const std::vector<FrameScores>& frames, std::vector<FrameSign>& signs);
+
+// What a frame's blocks show (block_log.h) where its totals show little: the
+// clearest sign of its blocks, judged as a frame is against what a block's
+// own weaves make alike, a little less than the frame's own would count.
+// Nothing where no block shows a sign clearly.
+FrameSign BlockSign(const FrameBlocks& blocks);
 
 FrameSign SignOf(const FrameVerdict& verdict, const FrameScores& scores);
 

@@ -119,6 +119,23 @@ Found FindSegments(const std::vector<FrameScores>& frames, const std::vector<Fra
   // nothing of its content.
   for (size_t n = 0; n < v.size(); ++n) signs.push_back(cut_after[n] ? FrameSign{} : SignOf(v[n], frames[n]));
   MarkHolds(frames, signs);
+  if (options.blocks) {
+    // Where a frame's totals show nothing, what its blocks show.
+    size_t b = 0;
+    const std::vector<FrameBlocks>& blocks = *options.blocks;
+    for (size_t n = 0; n < v.size(); ++n) {
+      while (b < blocks.size() && blocks[b].frame < v[n].frame) ++b;
+      if (b == blocks.size() || blocks[b].frame != v[n].frame || cut_after[n]) continue;
+      FrameSign& s = signs[n];
+      if ((s.sign != Sign::kNothing && s.sign != Sign::kStill) || s.repeated != Field::kNone) continue;
+      const FrameSign local = BlockSign(blocks[b]);
+      if (local.sign != Sign::kNothing) {
+        const bool nothing_held = s.nothing_held_around;
+        s = local;
+        s.nothing_held_around = nothing_held;
+      }
+    }
+  }
   std::vector<float> bias;
   for (const Segment& r : readings) {
     // An assumed cadence is the only reading, in one range.
