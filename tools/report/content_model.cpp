@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <cstdint>
 
 namespace {
 
@@ -41,6 +43,9 @@ constexpr float kBlockMargin = 0.15f;
 constexpr uint32_t kBlockMarginMin = 8;
 constexpr float kClearBlock = 0.3f;
 constexpr float kBlockWeight = 0.7f;
+// A block is of the region that moves while its spread is at least this
+// share of the strongest block's.
+constexpr uint32_t kRegionShare = 4;
 
 // A repeated field where a reading expects none: only a held drawing makes
 // one there (its film frames' fields alike), which happens where drawings
@@ -144,15 +149,41 @@ void MarkHolds(const std::vector<FrameScores>& frames, std::vector<FrameSign>& s
   }
 }
 
+namespace {
+
+// The largest difference between two weaves that a still picture makes
+// alike (as the blocks are chosen): the frame's own and its links, the same
+// swapped, and each pair of fields a frame apart in its two placements.
+uint32_t StillSpread(const std::array<uint32_t, kColumns>& s) {
+  uint32_t spread = 0;
+  auto within = [&](std::initializer_list<int> group) {
+    uint32_t lo = UINT32_MAX, hi = 0;
+    for (int c : group) lo = std::min(lo, s[static_cast<size_t>(c)]), hi = std::max(hi, s[static_cast<size_t>(c)]);
+    spread = std::max(spread, hi - lo);
+  };
+  within({kCtCb, kCtNb, kNtCb});
+  within({kCbCt, kCbNt, kNbCt});
+  within({kCtNt, kNtCt});
+  within({kNbCb, kCbNb});
+  return spread;
+}
+
+}  // namespace
+
 FrameSign BlockSign(const FrameBlocks& blocks) {
   if (blocks.blocks.empty()) return {};
   // The blocks together: the region where something moves. One block may
   // hold a small thing in one field and not in the next; their sum holds it
-  // in every field.
+  // in every field. Blocks that differ far less than the strongest (a still
+  // region's grain, kept where nothing else moves) would drown it again.
+  std::vector<uint32_t> spread;
+  for (const BlockScores& b : blocks.blocks) spread.push_back(StillSpread(b.score));
+  const uint32_t strongest = *std::max_element(spread.begin(), spread.end());
   FrameScores f;
   f.frame = blocks.frame;
-  for (const BlockScores& b : blocks.blocks) {
-    for (size_t c = 0; c < f.score.size(); ++c) f.score[c] += b.score[c];
+  for (size_t k = 0; k < blocks.blocks.size(); ++k) {
+    if (spread[k] * kRegionShare < strongest) continue;
+    for (size_t c = 0; c < f.score.size(); ++c) f.score[c] += blocks.blocks[k].score[c];
   }
   // A block's scores are a few hundred samples' sums, where grain alone
   // moves a weave by a fifth or more, four blocks' by a tenth or more: only
