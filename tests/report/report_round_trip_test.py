@@ -74,6 +74,10 @@ class Case(typing.NamedTuple):
     exact: typing.Optional[bool] = None  # what the JSON says of the fix
     footage: typing.Optional[Clip] = None  # made as real footage is: judged against what it was made from
     phase_checked: bool = True  # on twos two phases of 3:2 give the same pictures
+    # The noise thresholds at which it must read the same as at analyse's:
+    # all, unless what moves makes luma steps smaller than a threshold, which
+    # then counts none of them.
+    thresholds: tuple = (0, 8)
 
 
 def footage_case(clip, rate=FILM, exact=True, phase_checked=True):
@@ -160,7 +164,10 @@ CASES = {
     "interlaced-tff": Case(interlaced("top"), "interlaced", "tff", None, FIELDS, frames=2, fields=True, exact=False),
     "interlaced-bff": Case(interlaced("bottom"), "interlaced", "bff", None, FIELDS, frames=2, fields=True,
                            exact=False),
-    "interlaced-testsrc-tff": Case(interlaced_testsrc, "interlaced", "tff", None, FIELDS, frames=2, exact=False),
+    # (testsrc's only motion is a smooth gradient scrolling a pixel or two a
+    # field: luma steps under 8, which threshold 8 drops, every one.)
+    "interlaced-testsrc-tff": Case(interlaced_testsrc, "interlaced", "tff", None, FIELDS, frames=2, exact=False,
+                                   thresholds=(0, 4)),
     "progressive": Case(lambda out: lavfi(VIDEO, 100, "null", out), "progressive", None, None, None),
     # The interlaced frame next to the film's first one goes with the film's
     # first cycle, and decimate keeps what is left of its last cycle: two
@@ -283,7 +290,7 @@ else:
     check("cadence found", before["cadence"] == case.cadence, before["cadence"])
 # One threshold story: the same verdict, ranges and fix whatever the noise
 # threshold, from 0 to 8.
-for threshold in (0, 8):
+for threshold in case.thresholds:
     other, _ = measure(clip, os.path.join(work, f"before-{threshold}.log"), "--input", clip, "--output", fixed,
                        threshold=threshold)
     check(f"the same verdict, ranges and fix at threshold {threshold}", reading(other) == reading(before),

@@ -39,9 +39,9 @@ constexpr float kFadedMixPrice = 0.5f;
 // Blocks: the margin of a block's weaves, a share of its clean weave (and
 // at least a few), the least weight of a sign that counts, and how much a
 // block's sign counts beside a frame's own.
-constexpr float kBlockMargin = 0.15f;
+constexpr float kBlockMargin = 0.08f;
 constexpr uint32_t kBlockMarginMin = 8;
-constexpr float kClearBlock = 0.3f;
+constexpr float kClearBlock = 0.05f;
 constexpr float kBlockWeight = 0.7f;
 // A block is of the region that moves while its spread is at least this
 // share of the strongest block's.
