@@ -47,11 +47,18 @@ constexpr float kBlockWeight = 0.7f;
 // share of the strongest block's.
 constexpr uint32_t kRegionShare = 4;
 
+// A field woven with its repeat a line apart scores under the other
+// field's weave with its successor by this factor or more.
+constexpr uint64_t kNearRepeat = 2;
+
 // A repeated field where a reading expects none: only a held drawing makes
 // one there (its film frames' fields alike), which happens where drawings
 // are held bit for bit; where no picture is, it cannot.
 constexpr float kUnexpectedRepeatPrice = 0.1f;
 constexpr float kImpossibleRepeatPrice = 0.5f;
+// Through an encoder no held picture is alike bit for bit; a repeat seen
+// through its noise may be a held drawing's as well as pulldown's.
+constexpr float kUnexpectedNearRepeatPrice = 0.25f;
 // How far around a frame a held picture makes held fields likely.
 constexpr size_t kHoldsAround = 6;
 
@@ -100,16 +107,37 @@ const CycleFrame& CycleFrameOf(const Segment& s, uint32_t frame) {
 // placements and clearly below the other field woven with its successor
 // (small scores of smooth pictures can meet by chance; a field over itself
 // stays low).
-Field RepeatSeen(const FrameScores& f) {
+Field RepeatSeen(const FrameScores& f, bool& near_only) {
+  near_only = false;
   const auto& s = f.score;
   auto below = [](uint64_t self, uint64_t a, uint64_t b) { return std::min(a, b) * 4 > self * 5 + 16; };
-  const bool top = s[kCtCb] == s[kNtCb] && s[kCbCt] == s[kCbNt] && s[kCtNt] == s[kNtCt] &&
-                   below(s[kCtNt], s[kCbNb], s[kNbCb]);
-  const bool bottom = s[kCtCb] == s[kCtNb] && s[kCbCt] == s[kNbCt] && s[kCbNb] == s[kNbCb] &&
-                      below(s[kCbNb], s[kCtNt], s[kNtCt]);
+  bool top = s[kCtCb] == s[kNtCb] && s[kCbCt] == s[kCbNt] && s[kCtNt] == s[kNtCt] &&
+             below(s[kCtNt], s[kCbNb], s[kNbCb]);
+  bool bottom = s[kCtCb] == s[kCtNb] && s[kCbCt] == s[kNbCt] && s[kCbNb] == s[kNbCb] &&
+                below(s[kCbNb], s[kCtNt], s[kNtCt]);
+  if (!top && !bottom) {
+    // Through an encoder a repeated field comes back with noise of its own:
+    // then woven with itself a line apart it still scores alike in both
+    // placements and far below the other field woven with its successor
+    // (in video both pairs of fields a frame apart moved alike).
+    auto near = [](uint64_t a, uint64_t b, uint64_t x, uint64_t y) {
+      const uint64_t self = std::max(a, b), other = std::min(x, y);
+      return self * kNearRepeat < other && (a > b ? a - b : b - a) * 8 <= self + 16;
+    };
+    top = near(s[kCtNt], s[kNtCt], s[kCbNb], s[kNbCb]);
+    bottom = near(s[kCbNb], s[kNbCb], s[kCtNt], s[kNtCt]);
+    near_only = true;
+  }
   if (top == bottom) return Field::kNone;
   return top ? Field::kTop : Field::kBottom;
 }
+
+}  // namespace
+
+namespace {
+
+// A frame's sign from its verdict, its repeated field given.
+FrameSign PictureSign(const FrameVerdict& v, const FrameScores& f, Field repeated);
 
 }  // namespace
 
@@ -123,16 +151,28 @@ float Between(const FrameScores& f, FieldOrder order) {
 }
 
 FrameSign SignOf(const FrameVerdict& v, const FrameScores& f) {
-  const Field repeated = RepeatSeen(f);
+  bool near = false;
+  const Field repeated = RepeatSeen(f, near);
+  FrameSign sign = PictureSign(v, f, repeated);
+  sign.near_repeat = near && repeated != Field::kNone;
+  return sign;
+}
+
+namespace {
+
+FrameSign PictureSign(const FrameVerdict& v, const FrameScores& f, Field repeated) {
   if (v.mismatched) return {v.two_pictures ? Sign::kFilmMix : Sign::kMix, v.order, repeated, v.strength};
   if (v.two_instants) return {Sign::kTwoInstants, v.link, repeated, v.strength, Between(f, v.link)};
   if (v.clean && v.link != FieldOrder::kUnknown) return {Sign::kWholeOneSided, v.link, repeated, v.strength};
   if (v.clean) return {Sign::kWhole, FieldOrder::kUnknown, repeated, v.strength};
   // Film's held fields make weaves alike bit for bit: a field repeated, or
   // the frame and both links one picture.
-  const bool alike = v.repeats || (f.score[kCtCb] == f.score[kNtCb] && f.score[kCtCb] == f.score[kCtNb]);
+  const bool alike = v.repeats || repeated != Field::kNone ||
+                     (f.score[kCtCb] == f.score[kNtCb] && f.score[kCtCb] == f.score[kCtNb]);
   return {alike ? Sign::kNothing : Sign::kStill, FieldOrder::kUnknown, repeated};
 }
+
+}  // namespace
 
 void MarkHolds(const std::vector<FrameScores>& frames, std::vector<FrameSign>& signs) {
   // A frame whose own weave and both links are alike bit for bit: the next
@@ -232,10 +272,14 @@ float Misfit(const Segment& content, uint32_t frame, const FrameSign& s) {
   if (s.sign != Sign::kStill) misfit *= s.weight;
   if (s.repeated != Field::kNone) {
     // Only pulldown shows a field again bit for bit while the other changes.
+    // A repeat seen through an encoder's noise may be a held drawing's
+    // however the scores around look.
     if (content.kind != ContentKind::kTelecined) {
-      misfit += content.kind == ContentKind::kIrregular ? kIrregularPrice : 1.0f;
+      misfit += content.kind == ContentKind::kIrregular ? kIrregularPrice : s.near_repeat ? 0.5f : 1.0f;
     } else if (RepeatedField(content, frame) != s.repeated) {
-      misfit += s.nothing_held_around ? kImpossibleRepeatPrice : kUnexpectedRepeatPrice;
+      misfit += s.near_repeat           ? kUnexpectedNearRepeatPrice
+                : s.nothing_held_around ? kImpossibleRepeatPrice
+                                        : kUnexpectedRepeatPrice;
     }
   }
   return misfit;

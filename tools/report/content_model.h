@@ -51,6 +51,9 @@ struct FrameSign {
   // nothing held): a repeated field where a reading expects none cannot be
   // a held drawing's either.
   bool nothing_held_around = false;
+  // The repeat is seen only nearly (through an encoder's noise), not bit for
+  // bit.
+  bool near_repeat = false;
 };
 
 // Marks the signs of frames with no picture held bit for bit within a few

@@ -33,7 +33,7 @@ float Bias(const Segment& r) {
     case ContentKind::kProgressive: return 0;
     case ContentKind::kInterlaced: return 0.001f;
     case ContentKind::kTelecined:
-      return r.cadence == Cadence::k32 ? 0.0015f : r.cadence == Cadence::k2332 ? 0.03f : 0.002f;
+      return r.cadence == Cadence::k32 ? 0.0015f : r.cadence == Cadence::k2332 ? 0.06f : 0.002f;
     default: return 0.003f;
   }
 }
