@@ -202,6 +202,18 @@ CASES = {
     "grain-still-then-film-bff": footage_case(Clip("still", (480, 360), [
         Piece("still", "smptehdbars", 2, 6, 45), Piece("film", "smptehdbars", 2, 6, 60, "3:2", "bff", cut=2)],
         "mixed", "bff", variable=True), rate="variable"),
+    # Interlaced video of a still scene with one small thing moving in it:
+    # the frames' totals barely move, the blocks that hold it do.
+    "low-motion-interlaced-tff": Case(lambda out: make_footage(Clip("object", (352, 288), [
+        Piece("interlaced", "object", 5, 3, 50, order="tff", pal=True)], "interlaced", "tff"), out),
+        "interlaced", "tff", None, PAL_FIELDS, frames=2, exact=False),
+    # A held picture on film, its grain new in every film frame, then
+    # moving: the repeated fields show the cadence through the still. (The
+    # grain's steps are under 8: threshold 8 drops them, and with them all
+    # the still shows.)
+    "held-film-grain-bff": footage_case(Clip("held", (480, 360), [Piece("film", "gradients", 8, 6, 80, "3:2", "bff",
+                                                                       cut=3, holds=(40,) + (1,) * 60)],
+                                             "telecined", "bff", "3:2"))._replace(thresholds=(0, 4)),
     # Fine static lines over moving progressive video: nothing to do.
     "fine-lines-progressive": Case(lambda out: make_footage(Clip("lines", (640, 480), [
         Piece("progressive", "lines", 3, 0, 60)], "progressive", None), out), "progressive", None, None, None),

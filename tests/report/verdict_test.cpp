@@ -458,6 +458,31 @@ TEST(ClipVerdict, AFadeAtTheVideoRateOverFilmKeepsItsCadence) {
   EXPECT_EQ(ClipVerdict(AnalyseScores(log)), Telecined32("top field first", 2));
 }
 
+TEST(ClipVerdict, ASmallThingMovingInInterlacedVideoIsSeenInTheBlocks) {
+  // The frame's totals a still picture's (a small thing moves in a few
+  // blocks only); the blocks that hold it weave as interlaced video does.
+  const std::vector<FrameScores> still = ModelLog(StillFrames(41));
+  const std::vector<FrameScores> moving = ModelLog(InterlacedFrames(41, false));
+  std::vector<FrameBlocks> blocks;
+  for (size_t n = 0; n < still.size(); ++n) {
+    FrameBlocks b;
+    b.frame = still[n].frame;
+    for (uint16_t k = 0; k < 2; ++k) {
+      BlockScores block;
+      block.column = static_cast<uint16_t>(10 + k), block.row = 7;
+      for (size_t c = 0; c < block.score.size(); ++c) block.score[c] = moving[n].score[c] * 10;
+      b.blocks.push_back(block);
+    }
+    blocks.push_back(b);
+  }
+  EXPECT_EQ(ClipVerdict(AnalyseScores(still)), "still (too little motion to tell)");
+  AnalysisOptions options;
+  options.blocks = &blocks;
+  const ClipAnalysis a = AnalyseScores(still, options);
+  EXPECT_EQ(ClipVerdict(a), "interlaced, bottom field first");
+  EXPECT_EQ(CombedRanges(a), "0-39");
+}
+
 TEST(JudgeFrame, MismatchedOnlyAboveTheCleanLevel) {
   // The same frame: against a clean level at its own weave, a smoother next
   // frame makes no mismatch; against a lower clean level, it does.
