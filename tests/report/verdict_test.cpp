@@ -230,6 +230,24 @@ TEST(ClipVerdict, AShortBurstOfInterlacingDoesNotMakeARange) {
   EXPECT_EQ(a.segments.size(), 1u) << ClipVerdict(a);
 }
 
+TEST(ClipVerdict, ASceneOfFiveFramesBetweenCutsIsARangeFewerAreNot) {
+  // Between two cuts after the telecine, five frames of another phase are
+  // read with their own; four, however clearly they show it, are read with
+  // the phase before them (the cut still ends that range, where a film frame
+  // goes on across it).
+  for (int n : {4, 5}) {
+    std::vector<ModelFrame> frames = Join(TelecinedFrames(23, true), TelecinedFrames(n, true, 2));
+    frames = Join(frames, TelecinedFrames(30, true, 4));
+    std::vector<FrameScores> log = ModelLog(frames);
+    CutAfter(log, 22);
+    CutAfter(log, 22 + static_cast<size_t>(n));
+    const ClipAnalysis a = AnalyseScores(log);
+    ASSERT_EQ(a.segments.size(), 3u) << ClipVerdict(a);
+    EXPECT_EQ(a.segments[1].first, 23u);
+    EXPECT_EQ(a.segments[1].phase, n == 4 ? 2 : 3) << ClipVerdict(a);
+  }
+}
+
 TEST(ClipVerdict, FrameNumbersComeFromTheLog) {
   const ClipAnalysis a = AnalyseScores(ModelLog(TelecinedFrames(21, true), 1000));
   // Frames 1002-1003 are the combed pair: 1002 mod 5 = 2.
@@ -481,6 +499,16 @@ TEST(ClipVerdict, ASmallThingMovingInInterlacedVideoIsSeenInTheBlocks) {
   const ClipAnalysis a = AnalyseScores(still, options);
   EXPECT_EQ(ClipVerdict(a), "interlaced, bottom field first");
   EXPECT_EQ(CombedRanges(a), "0-39");
+}
+
+TEST(ClipVerdict, HeavyGrainOverFilmShiftedByAFieldKeepsItsCadence) {
+  // 2:2 shifted by one field at 352x288 under heavy grain (noise 18): its
+  // frames mix two film frames only a little, its own weave a short way
+  // from the link that fits towards the other, not at the link's (the
+  // held drawing's, or interlaced video's).
+  const ClipAnalysis a = AnalyseScores(ReadScoreLog(std::string(REPORT_FIXTURES) + "/shifted-22-heavy-grain-352x288.log"));
+  EXPECT_EQ(ClipVerdict(a), "telecined (2:2 pulldown, fields shifted by one), top field first (every frame mixes two "
+                            "film frames)");
 }
 
 TEST(JudgeFrame, MismatchedOnlyAboveTheCleanLevel) {
