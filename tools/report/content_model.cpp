@@ -336,11 +336,7 @@ float PictureMisfit(const Segment& content, uint32_t frame, const FrameSign& s) 
       // link, where a held drawing's is at the link's.
       if (s.sign == Sign::kTwoInstants) return kHeldPrice * std::clamp(1.0f - s.between / kMixedBetween, 0.0f, 1.0f);
       return s.sign == Sign::kMix ? 0.3f : 0.0f;
-    case Expect::kRepeat:
-      // The field that goes on fits as well as its own partner, or (the
-      // next frame coded apart, or faded) a little worse; never better.
-      if (s.sign == Sign::kTwoInstants) return std::clamp(s.between / kMixedBetween, 0.0f, 1.0f);
-      return s.sign == Sign::kMix ? 0.5f : 1.0f;
+    case Expect::kRepeat: return s.sign == Sign::kTwoInstants ? 0.0f : s.sign == Sign::kMix ? 0.5f : 1.0f;
     case Expect::kInterlaced: return s.sign == Sign::kFilmMix ? 0.6f : 0.0f;
     default: return 1;
   }
