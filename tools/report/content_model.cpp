@@ -141,8 +141,7 @@ FrameSign PictureSign(const FrameVerdict& v, const FrameScores& f, Field repeate
 
 }  // namespace
 
-// FrameSign::between for the link of `order`.
-float Between(const FrameScores& f, FieldOrder order) {
+float BetweenLinks(const FrameScores& f, FieldOrder order) {
   const double in = f.score[kCtCb];
   const double link = f.score[order == FieldOrder::kTopFirst ? kNtCb : kCtNb];
   const double other = f.score[order == FieldOrder::kTopFirst ? kCtNb : kNtCb];
@@ -162,7 +161,7 @@ namespace {
 
 FrameSign PictureSign(const FrameVerdict& v, const FrameScores& f, Field repeated) {
   if (v.mismatched) return {v.two_pictures ? Sign::kFilmMix : Sign::kMix, v.order, repeated, v.strength};
-  if (v.two_instants) return {Sign::kTwoInstants, v.link, repeated, v.strength, Between(f, v.link)};
+  if (v.two_instants) return {Sign::kTwoInstants, v.link, repeated, v.strength, BetweenLinks(f, v.link)};
   if (v.clean && v.link != FieldOrder::kUnknown) return {Sign::kWholeOneSided, v.link, repeated, v.strength};
   if (v.clean) return {Sign::kWhole, FieldOrder::kUnknown, repeated, v.strength};
   // Film's held fields make weaves alike bit for bit: a field repeated, or

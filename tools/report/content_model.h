@@ -60,6 +60,11 @@ struct FrameSign {
 // frames (FrameSign::nothing_held_around), from the frames' scores.
 void MarkHolds(const std::vector<FrameScores>& frames, std::vector<FrameSign>& signs);
 
+// Where frame n's own weave lies between its link for `order` (0) and the
+// other link (1): film frames mixed lie a third of the way or more, a held
+// drawing or a field that goes on at 0 (FrameSign::between).
+float BetweenLinks(const FrameScores& scores, FieldOrder order);
+
 // What a frame's blocks show (block_log.h) where its totals show little: the
 // clearest sign of its blocks, judged as a frame is against what a block's
 // own weaves make alike, a little less than the frame's own would count.

@@ -16,6 +16,10 @@ constexpr size_t kMinRun = 5;
 // made where more than about this many frames misfit the content before it.
 constexpr float kChangePrice = 2.5f;
 
+// A frame where pulldown mixes two film frames shows it a little where its
+// own weave lies this far from its link towards the other link.
+constexpr float kSomeMix = 0.1f;
+
 // In progressive content a frame's own weave must stand this far above the
 // clean level to count as combed (an average reduced difference of about an
 // eighth over the whole frame): less is the coding noise of fields woven
@@ -47,9 +51,15 @@ float Bias(const Segment& r) {
 bool Combed(const Segment& s, const FrameVerdict& v, const FrameScores& f, const NoiseLevel& noise) {
   switch (s.kind) {
     case ContentKind::kTelecined:
-      // Out of the pattern only what shows clearly: a frame that breaks it.
-      return v.mismatched && (Expected(s, v.frame) == Expect::kMixed ||
-                              (v.strength >= 0.5f && f.score[kCtCb] >= noise.clean + kVisibleComb));
+      // Where the cadence mixes two film frames, a frame that shows it, even
+      // a little (a slow move, a fade: its own weave some way from the link
+      // that fits towards the other), and not one picture (a drawing held:
+      // its own weave at the link's). Out of the pattern only what shows
+      // clearly: a frame that breaks it.
+      if (Expected(s, v.frame) == Expect::kMixed) {
+        return v.mismatched || ((v.two_instants || v.clean) && BetweenLinks(f, s.order) >= kSomeMix);
+      }
+      return v.mismatched && v.strength >= 0.5f && f.score[kCtCb] >= noise.clean + kVisibleComb;
     case ContentKind::kInterlaced: return !v.whole;
     default:
       return (v.mismatched || v.interlaced) && v.above_clean && f.score[kCtCb] >= noise.clean + kVisibleComb;
