@@ -511,6 +511,25 @@ TEST(ClipVerdict, HeavyGrainOverFilmShiftedByAFieldKeepsItsCadence) {
                             "film frames)");
 }
 
+TEST(ClipVerdict, WithinPulldownAFrameThatMixesFilmFramesALittleCombs) {
+  // A slow move: the frames 3:2 mixes weave only a little worse than their
+  // link, their own weave a fifth of the way towards the other link; they
+  // comb all the same. At the link's own level (a held drawing) they do not.
+  for (int fifths : {1, 0}) {
+    std::vector<FrameScores> log = ModelLog(TelecinedFrames(41, true));
+    for (FrameScores& f : log) {
+      if (f.frame % 5 != 2 && f.frame % 5 != 3) continue;
+      const uint32_t link = f.score[kNtCb], other = std::max(f.score[kCtNb], link + 100);
+      f.score[kCtNb] = other;
+      f.score[kCtCb] = link + (other - link) * static_cast<uint32_t>(fifths) / 5;
+    }
+    const ClipAnalysis a = AnalyseScores(log);
+    ASSERT_EQ(a.segments.size(), 1u) << ClipVerdict(a);
+    EXPECT_EQ(a.segments[0].kind, ContentKind::kTelecined);
+    EXPECT_EQ(CombedRanges(a), fifths ? "2-3, 7-8, 12-13, 17-18, 22-23, 27-28, 32-33, 37-38" : "none") << fifths;
+  }
+}
+
 TEST(JudgeFrame, MismatchedOnlyAboveTheCleanLevel) {
   // The same frame: against a clean level at its own weave, a smoother next
   // frame makes no mismatch; against a lower clean level, it does.
