@@ -519,7 +519,7 @@ TEST(ClipVerdict, WithinPulldownAFrameThatMixesFilmFramesALittleCombs) {
     std::vector<FrameScores> log = ModelLog(TelecinedFrames(41, true));
     for (FrameScores& f : log) {
       if (f.frame % 5 != 2 && f.frame % 5 != 3) continue;
-      const uint32_t link = f.score[kNtCb], other = std::max(f.score[kCtNb], link + 100);
+      const uint32_t link = f.score[kNtCb], other = link + 100;
       f.score[kCtNb] = other;
       f.score[kCtCb] = link + (other - link) * static_cast<uint32_t>(fifths) / 5;
     }
