@@ -13,9 +13,10 @@ namespace {
 constexpr float kIrregularPrice = 0.4f;
 constexpr float kFaintIrregularPrice = 0.1f;
 
-// A still of new fields in a pulldown range: a long stretch of them at a
-// range's end (about seven times the price of a change) goes to a still
-// range of its own rather than be taken apart field by field as film.
+// A still of new fields in a pulldown range: a stretch of them at a
+// range's end longer than about seventeen frames (a change's price) goes to
+// a still range of its own rather than be taken apart field by field as
+// film; in interlaced video it weighs a little too.
 constexpr float kStillAsFilmPrice = 0.15f;
 constexpr float kStillAsInterlacedPrice = 0.05f;
 
