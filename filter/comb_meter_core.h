@@ -18,6 +18,12 @@ inline constexpr const char* kOddHeight = "vantrice: height must be a multiple o
 inline constexpr const char* kNotYuy2OrPlanar = "vantrice: YUY2 or 8-bit planar YUV data only; use ConvertToYUY2";
 }  // namespace comb_meter_messages
 
+// The frame property of the hosts that have them: the ten scores as
+// integers, in the log's column order (0 Ct/Cb, 1 Ct/Nb, 2 Nt/Cb, 3 Cb/Ct,
+// 4 Cb/Nt, 5 Nb/Ct, 6 Ct/Nt, 7 Nb/Cb, 8 Cb/Nb, 9 Nt/Ct). Scripts read it by
+// this name: keep it.
+inline constexpr const char* kCombScoresProperty = "VantriceCombScores";
+
 // The noise threshold `vantrice analyse` uses unless told otherwise, and the
 // one the documentation recommends to every host's users.
 inline constexpr int kRecommendedThreshold = 2;

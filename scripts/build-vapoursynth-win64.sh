@@ -28,7 +28,7 @@ if [[ -z $prefix ]] && ! pkg-config --exists vapoursynth 2>/dev/null; then
 fi
 mkdir -p "$bin"
 bin=$(cd "$bin" && pwd)
-cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
+cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
   -DCMAKE_LIBRARY_OUTPUT_DIRECTORY="$bin" -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$bin" \
   ${prefix:+-DCMAKE_PREFIX_PATH="$prefix"} >/dev/null
 cmake --build "$dir" -j"${JOBS:-$(nproc)}"

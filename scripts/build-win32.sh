@@ -16,11 +16,11 @@ toolchain=$PWD/cmake/clang-msvc-i686.cmake
 if [[ -f $dir/CMakeCache.txt ]] && ! grep -q "^CMAKE_TOOLCHAIN_FILE:.*=$toolchain\$" "$dir/CMakeCache.txt"; then
   rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
 fi
-cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >/dev/null
 cmake --build "$dir" -j"${JOBS:-$(nproc)}"
 # vantrice-report.exe, by mingw-w64 (another compiler, so a build folder of
 # its own), into the same bin/.
-cmake -S . -B "$dir/report" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release \
+cmake -S . -B "$dir/report" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-i686.cmake" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
   -DCMAKE_RUNTIME_OUTPUT_DIRECTORY="$(cd "$dir" && pwd)/bin" >/dev/null
 cmake --build "$dir/report" -j"${JOBS:-$(nproc)}"
 # vantrice64.dll for AviSynth+ x64.

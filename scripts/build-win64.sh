@@ -25,6 +25,6 @@ if [[ -z $prefix ]] && ! pkg-config --exists avisynth 2>/dev/null; then
     exit 1
   fi
 fi
-cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/clang-msvc-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
+cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/clang-msvc-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
   ${prefix:+-DVANTRICE_AVISYNTHPLUS_PREFIX="$prefix"} >/dev/null
 cmake --build "$dir" -j"${JOBS:-$(nproc)}"

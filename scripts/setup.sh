@@ -18,6 +18,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   python3
   parallel
+  zip unzip
   valgrind binutils
   libsimde-dev
   clang libclang-rt-14-dev

@@ -22,7 +22,7 @@ trap 'rm -rf "$work"' EXIT
 # The builds: a failure ends the run.
 scripts/setup.sh
 echo "== AArch64 build ($arm_build)"
-cmake -S . -B "$arm_build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux-gnu.cmake" -DCMAKE_BUILD_TYPE=Release \
+cmake -S . -B "$arm_build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux-gnu.cmake" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON \
   >"$work/configure.log" || { cat "$work/configure.log"; exit 1; }
 cmake --build "$arm_build" -j"$JOBS" >"$work/build.log" 2>&1 || { tail -30 "$work/build.log"; exit 1; }
 echo "== Linux build ($linux_build), for the reference logs"

@@ -8,8 +8,12 @@
 #    the host's C interface over uncompressed YUY2 AVIs read by AVISource.
 # Every log must be byte-identical to vantrice-run's with the interface-1
 # plugin and to the independent model's (vantrice-reference-log), also under
-# Prefetch(4) (the same lines, in any order); every refusal must reach the
-# host with its exact text; a failed request must leave no reference behind.
+# Prefetch(4) (the same lines, in any order); in 3.7.5 every frame must carry
+# the ten scores as its property VantriceCombScores, over its source's very
+# pixels; the readable argument names must write what the numbered ones do;
+# the host must run requests at once; every refusal must reach the host with
+# its exact text; a failed request must leave no reference behind; in 3.4
+# the log must be appended by one request at a time.
 #
 #   scripts/test-avisynthplus.sh [LINUX_BUILD_DIR]     (default: build)
 #
@@ -96,15 +100,17 @@ avs_with_plugin() {  # dir, script, options...
 $2" "${@:3}"
 }
 # Each entry: name | the clip given to vantrice, its folder written as the
-# placeholder | all the host prints. Each refusal exits 1 and writes no log.
+# placeholder | all the host prints | vantrice's arguments (by default
+# param1="log.txt"). Each refusal exits 1 and writes no log.
 check_refusals() {  # run, folder, placeholder, the placeholder's value, entries...
-  local run=$1 folder=$2 placeholder=$3 value=$4 entry name source expected rc d
+  local run=$1 folder=$2 placeholder=$3 value=$4 entry name source expected args rc d
+  local default_args='param1="log.txt"'
   shift 4
   for entry in "$@"; do
-    IFS='|' read -r name source expected <<<"$entry"
+    IFS='|' read -r name source expected args <<<"$entry"
     d=$folder/${name//[ ,:]/_}
     rc=0
-    "$run" "$d" "${source//"$placeholder"/$value}.vantrice(param1=\"log.txt\")" || rc=$?
+    "$run" "$d" "${source//"$placeholder"/$value}.vantrice(${args:-$default_args})" || rc=$?
     if [[ $rc == 1 && $(tr -d '\r' <"$d.out") == "$expected" && ! -e $d/log.txt ]]; then
       pass "$name: \"${expected#*: }\", no log"
     else
@@ -126,40 +132,127 @@ cases=(
   'progressive_358_negative_threshold|progressive_358|||param1="log.txt", param2=-5, param3=10|-5 10 log.txt'
   'two_frames|two_frames|||param1="log.txt", param3=10|0 10 log.txt'
   'defaults|telecined_358||||0 0 vantrice.txt'
-  'empty_path|progressive_358|||param1="", param3=10|-'
+  'empty_path|progressive_358|||param1="", param3=10|0 10 -'
   'selector_11|progressive_358|||param1="log.txt", param3=11|0 11 log.txt'
   'selector_minus_1|progressive_358|||param1="log.txt", param3=-1|0 -1 log.txt'
   'yv16|tff_720|.ConvertToYV16()||param1="log.txt", param3=10|0 10 log.txt'
   'yv24|bff_358|.ConvertToYV24()||param1="log.txt", param2=1, param3=10|1 10 log.txt'
   'y8|telecined_358|.ConvertToY8()||param1="log.txt", param3=10|0 10 log.txt'
   'yv12|telecined_420||.ConvertToYUY2()|param1="log.txt", param3=10|0 10 log.txt'
+  'yuva420|telecined_420|.AddAlphaPlane()|.ConvertToYUY2()|param1="log.txt", param3=10|0 10 log.txt'
+  'yuva422|tff_720|.ConvertToYV16().AddAlphaPlane()||param1="log.txt", param2=2, param3=4|2 4 log.txt'
+  'yuva444|bff_358|.ConvertToYV24().AddAlphaPlane()||param1="log.txt", param3=10|0 10 log.txt'
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r name clip avs_convert v1_convert args model <<<"$entry"
   d=$work/linux/$name
   problems=()
+  read -r threshold selector file <<<"$model"
+  # Straight from the source, each frame must show the source's own pixels.
+  shares=()
+  [[ -n $avs_convert ]] || shares=(--shares)
   script="Y4MSource(\"$clips/$clip.y4m\")$avs_convert
 vantrice($args)"
-  avs_with_plugin "$d/avs" "$script" || problems+=("AviSynth+: $(head -c 300 "$d/avs.out")")
-  avs_with_plugin "$d/prefetch" "$script" --prefetch 4 || problems+=("Prefetch(4): $(head -c 300 "$d/prefetch.out")")
+  avs_with_plugin "$d/avs" "$script" --props "$d/avs.props" "${shares[@]}" \
+    || problems+=("AviSynth+: $(head -c 300 "$d/avs.out")")
+  avs_with_plugin "$d/prefetch" "$script" --prefetch 4 --props "$d/prefetch.props" "${shares[@]}" \
+    || problems+=("Prefetch(4): $(head -c 300 "$d/prefetch.out")")
   v1 "$d/v1" "Y4MSource(\"$clips/$clip.y4m\")$v1_convert
 vantrice($args)" || problems+=("vantrice-run: $(head -c 300 "$d/v1.out")")
   mkdir -p "$d/model"
-  if [[ $model != - ]]; then
-    read -r threshold selector file <<<"$model"
+  if [[ $file != - ]]; then
     "$reference" "$clips/$clip.y4m" "$threshold" "$selector" >"$d/model/$file" || problems+=("the model failed")
   fi
+  # Whatever the selector, the property holds all ten scores.
+  "$reference" "$clips/$clip.y4m" "$threshold" 10 >"$d/all_ten.txt" || problems+=("the model failed")
   diffs=$(same_files "$d/avs" "$d/v1") || problems+=("not as vantrice-run's: $diffs")
   diffs=$(same_files "$d/avs" "$d/model") || problems+=("not as the model's: $diffs")
   diffs=$(same_lines "$d/prefetch" "$d/v1") || problems+=("under Prefetch(4): $diffs")
+  for run in avs prefetch; do
+    cmp -s "$d/$run.props" "$d/all_ten.txt" \
+      || problems+=("$run: the frames' VantriceCombScores are not the ten scores: $(head -c 100 "$d/$run.props" 2>/dev/null || echo "none written")")
+  done
   written=$(cd "$d/avs" && find . -type f -printf '%P\n' | sort | paste -sd' ')
   [[ $name == empty_path || -n $written ]] || problems+=("no log written")
   if [[ ${#problems[@]} -eq 0 ]]; then
-    pass "$name: ${written:-no file}, also under Prefetch(4), as vantrice-run's and the model's"
+    pass "$name: ${written:-no file}, also under Prefetch(4), as vantrice-run's and the model's;" \
+         "each frame's VantriceCombScores its ten scores${shares:+, over the pixels of its source}"
   else
     fail "$name: $(printf '%s; ' "${problems[@]}")"
   fi
 done
+
+# The input's frames are shown elsewhere too: the scores go on vantrice's
+# frames only, not on the frames the input hands to others.
+d=$work/linux/input_untouched
+avs_with_plugin "$d" "global src = Y4MSource(\"$clips/telecined_358.y4m\")
+Interleave(src.vantrice(log=\"\"), src.Trim(0, src.FrameCount() - 2))" --props "$d.props" || true
+awk '{ n = 2 * (NR - 1); printf "%6d%s\n%6d none\r\n", n, substr($0, 7), n + 1 }' "$work/linux/defaults/all_ten.txt" \
+  >"$d.expected"
+if cmp -s "$d.props" "$d.expected"; then
+  pass "the input's own frames, interleaved with vantrice's, carry no VantriceCombScores; vantrice's do"
+else
+  fail "properties of vantrice's and its input's frames, interleaved: $(head -c 300 "$d.out") $(head -2 "$d.props" | tr -d '\r')"
+fi
+
+# README's script that reads the property downstream, as written but for
+# the paths: its own build's, and a test clip for the capture.
+d=$work/readme
+mkdir -p "$d"
+sed -n '/^    # scores.avs:/,/^$/p' README.md | sed -e 's/^    //' -e "s#\"build/#\"$lb/#" \
+  -e "s#\"capture.y4m\"#\"$clips/telecined_358.y4m\"#" >"$d/scores.avs"
+awk '{ print $1, $2 }' "$work/linux/defaults/all_ten.txt" >"$d/own-weave.expected"
+rc=0
+(cd "$d" && timeout 120 "$avsrun" scores.avs </dev/null >"$d.out" 2>&1) || rc=$?
+# The conditional filters ask for frame 0 more than once while they start:
+# a frame logged again is the same line again.
+if [[ $rc == 0 && $(wc -l <"$d/scores.avs") -gt 5 ]] \
+   && cmp -s <(sort -u "$d/capture-combs.txt") <(sort -u "$work/linux/defaults/all_ten.txt") \
+   && cmp -s <(tr -d '\r' <"$d/own-weave.txt") "$d/own-weave.expected"; then
+  pass "README's scores.avs: the property read by ScriptClip and WriteFile, column 0 of every frame as logged"
+else
+  fail "README's scores.avs (exit $rc): $(head -c 300 "$d.out") $(head -2 "$d/own-weave.txt" 2>/dev/null | paste -sd' ')"
+fi
+
+echo "== AviSynth+ 3.7.5: the readable argument names, the same bytes as the numbered ones"
+# name | clip | AviSynth+ conversion | vantrice's arguments | the case above whose files they must write
+named=(
+  'log_threshold_selector|tff_720||log="log.txt", threshold=1, selector=10|tff_720_all'
+  'selector_first|telecined_358||selector=3, log="log.txt", threshold=3|telecined_358_column_3'
+  'without_names|telecined_358||"log.txt", 3, 3|telecined_358_column_3'
+  'names_mixed|progressive_358||log="log.txt", param2=-5, selector=10|progressive_358_negative_threshold'
+  'empty_log|progressive_358||log="", selector=10|empty_path'
+  'yv24|bff_358|.ConvertToYV24()|log="log.txt", threshold=1, selector=10|yv24'
+)
+for entry in "${named[@]}"; do
+  IFS='|' read -r name clip convert args linux_case <<<"$entry"
+  d=$work/named/$name
+  out=
+  if avs_with_plugin "$d" "Y4MSource(\"$clips/$clip.y4m\")$convert
+vantrice($args)" && out=$(same_files "$d" "$work/linux/$linux_case/avs"); then
+    pass "vantrice($args): $(cd "$d" && find . -type f -printf '%P ')as $linux_case's"
+  else
+    fail "vantrice($args): $(head -c 300 "$d.out") $out"
+  fi
+done
+
+echo "== AviSynth+ 3.7.5: requests on the host's threads at once (MT mode)"
+# The source counts the requests it serves at once: vantrice between it and
+# Prefetch passes on as many as the host makes only if it lets the host run
+# its requests at once.
+for n in 0 4; do
+  d=$work/threads/prefetch_$n
+  options=()
+  [[ $n == 0 ]] || options=(--prefetch "$n")
+  avs_with_plugin "$d" "Y4MSource(\"$clips/telecined_720.y4m\", requests=\"$d.requests\").vantrice(log=\"\")" \
+    "${options[@]}" || true
+  at_once[$n]=$(cat "$d.requests" 2>/dev/null || echo "none ($(head -c 200 "$d.out"))")
+done
+if [[ ${at_once[0]} == 1 && ${at_once[4]} =~ ^[0-9]+$ && ${at_once[4]} -ge 2 ]]; then
+  pass "under Prefetch(4) the source served ${at_once[4]} requests through vantrice at once (1 without Prefetch)"
+else
+  fail "requests at once through vantrice: ${at_once[4]} under Prefetch(4), ${at_once[0]} without (1 and 2 or more wanted)"
+fi
 
 # Many small requests on 64 threads at once: every line whole, none lost
 # (a log append that is not one step loses lines here: msvcrt's does).
@@ -223,6 +316,11 @@ refusals=(
   'odd height, YV16|Y4MSource("@CLIPS@/telecined_358.y4m").ConvertToYV16().Crop(0, 0, 0, -1)|avisynthplus-run: frame 0: vantrice: height must be a multiple of 2; use Crop'
   'odd width, YV24|Y4MSource("@CLIPS@/telecined_358.y4m").ConvertToYV24().Crop(0, 0, -1, 0)|avisynthplus-run: frame 0: vantrice: width must be a multiple of 2; use Crop'
   'odd width and height, Y8|Y4MSource("@CLIPS@/telecined_358.y4m").ConvertToY8().Crop(0, 0, -1, -1)|avisynthplus-run: frame 0: vantrice: width must be a multiple of 2; use Crop'
+  'odd height, YUVA444|Y4MSource("@CLIPS@/telecined_358.y4m").ConvertToYV24().AddAlphaPlane().Crop(0, 0, 0, -1)|avisynthplus-run: frame 0: vantrice: height must be a multiple of 2; use Crop'
+  '16-bit YUVA|Y4MSource("@CLIPS@/telecined_358.y4m").ConvertToYV24().AddAlphaPlane().ConvertBits(16)|avisynthplus-run: vantrice: YUY2 or 8-bit planar YUV data only; use ConvertToYUY2'
+  'log and param1|Y4MSource("@CLIPS@/telecined_358.y4m")|avisynthplus-run: vantrice: log and param1 are the same argument; give only one of them|log="log.txt", param1="log.txt"'
+  'threshold and param2|Y4MSource("@CLIPS@/telecined_358.y4m")|avisynthplus-run: vantrice: threshold and param2 are the same argument; give only one of them|param2=0, threshold=0, log="log.txt"'
+  'selector and param3|Y4MSource("@CLIPS@/telecined_358.y4m")|avisynthplus-run: vantrice: selector and param3 are the same argument; give only one of them|param1="log.txt", selector=10, param3=10'
 )
 check_refusals avs_with_plugin "$work/refusals" @CLIPS@ "$clips" "${refusals[@]}"
 
@@ -271,13 +369,16 @@ $script" </dev/null >"$dir.out" 2>&1)
 }
 win_avi=$(winpath "$avi")
 pass "Wine starts ($(wine --version)); AVIs of the test clips made"
-if (cd "$work" && timeout 120 wine "$bin/stack_probe_check.exe") >"$work/stack_probe.out" 2>&1; then
+# A probe that skips pages may leave the process without a word: only its
+# last line says the frames ran.
+if (cd "$work" && timeout 120 wine "$bin/stack_probe_check.exe") >"$work/stack_probe.out" 2>&1 \
+   && tr -d '\r' <"$work/stack_probe.out" | tail -1 | grep -q '^stack probe: 6 frames .* no page skipped'; then
   pass "$(tr -d '\r' <"$work/stack_probe.out" | tail -1) (msvc/runtime_x64's __chkstk)"
 else
   fail "the x64 runtime's stack probe: $(tr -d '\r' <"$work/stack_probe.out" | head -c 300)"
 fi
 
-echo "== AviSynth+ 3.4 x64: every frame of the test clips, logs against the Linux build's"
+echo "== AviSynth+ 3.4 x64 (no frame properties): every frame of the test clips, logs against the Linux build's"
 # name | AVI | conversion | vantrice's arguments | the Linux case whose log it must equal
 cases64=(
   'telecined_720_all|telecined_720||param1="log.txt", param3=10|telecined_720_all'
@@ -289,6 +390,8 @@ cases64=(
   'selector_11|progressive_358||param1="log.txt", param3=11|selector_11'
   'yv16|tff_720|.ConvertToYV16()|param1="log.txt", param3=10|yv16'
   'yv12|telecined_420|.ConvertToYV12()|param1="log.txt", param3=10|yv12'
+  'yuva422|tff_720|.ConvertToYV16().AddAlphaPlane()|param1="log.txt", param2=2, param3=4|yuva422'
+  'named|tff_720||log="log.txt", threshold=1, selector=10|tff_720_all'
 )
 for entry in "${cases64[@]}"; do
   IFS='|' read -r name clip convert args linux_case <<<"$entry"
@@ -308,6 +411,19 @@ vantrice($args)"
 done
 
 check_stress host64 "$work/win64/stress"
+# msvcrt's append seeks to the end, then writes: two at once lose a line,
+# but so rarely here that counting lines cannot show a missing lock. The C
+# host counts the files the plugin holds open at once instead, each held
+# open a millisecond: 64 threads overlap at once unless the lock keeps them
+# apart.
+d=$work/win64/appends
+if host64 "$d" "BlankClip(length=500, width=16, height=16, pixel_type=\"YUY2\").vantrice(param1=\"log.txt\")" \
+     --prefetch 64 --count-open-files "$win_plugin" \
+   && grep -qx 'at most 1 files open at once' <(tr -d '\r' <"$d.out") && [[ $(wc -l <"$d/log.txt") == 499 ]]; then
+  pass "Prefetch(64) over 500 frames: 499 lines, appended one request at a time"
+else
+  fail "log appends under Prefetch(64): $(tr -d '\r' <"$d.out" | tail -2 | paste -sd' '), $(wc -l <"$d/log.txt" 2>/dev/null) lines of 499"
+fi
 
 echo "== AviSynth+ 3.4 x64: the refusals, with their exact text"
 # name | the clip given to vantrice (@AVI@: the AVIs' folder) | what the C host prints
@@ -316,6 +432,7 @@ refusals64=(
   'RGB32|AVISource("@AVI@/telecined_358.avi").ConvertToRGB32()|avisynthplus_c_host: vantrice: YUY2 or 8-bit planar YUV data only; use ConvertToYUY2'
   'odd height|AVISource("@AVI@/odd_height.avi")|avisynthplus_c_host: frame 0: vantrice: height must be a multiple of 2; use Crop'
   'odd width, YV24|AVISource("@AVI@/telecined_358.avi").ConvertToYV24().Crop(0, 0, -1, 0)|avisynthplus_c_host: frame 0: vantrice: width must be a multiple of 2; use Crop'
+  'selector and param3|AVISource("@AVI@/telecined_358.avi")|avisynthplus_c_host: vantrice: selector and param3 are the same argument; give only one of them|param1="log.txt", selector=10, param3=10'
 )
 check_refusals host64 "$work/refusals64" @AVI@ "$win_avi" "${refusals64[@]}"
 

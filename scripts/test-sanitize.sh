@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build-asan}
-cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTRICE_SANITIZE=ON -DVANTRICE_BENCH=OFF >/dev/null
+cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTRICE_SANITIZE=ON -DBUILD_TESTING=ON -DVANTRICE_BENCH=OFF >/dev/null
 cmake --build "$dir" -j"${JOBS:-8}"
 # Leak checking stays on: a clip or frame that is never released shows up.
 export ASAN_OPTIONS=halt_on_error=1:abort_on_error=0:detect_leaks=1:strict_string_checks=1:check_initialization_order=1

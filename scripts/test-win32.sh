@@ -7,8 +7,9 @@
 # also refuse each negative plugin. vantrice-report.exe must report as the
 # Linux build does (tests/win32/report_exe_check.sh). With the host material
 # (tests/hosts/host_material.sh), vantrice25.dll then runs in the real
-# AviSynth 2.60 (tests/hosts/avisynth26/run_tests.sh); without it, a line
-# says that those tests were skipped.
+# AviSynth 2.60, 2.5.8 and 32-bit AviSynth+ r2772, one harness for all three
+# (tests/hosts/avisynth_win32/run_tests.sh); without a host, a line says
+# that its tests were skipped.
 #
 #   scripts/test-win32.sh [LINUX_BUILD_DIR]     (default: build)
 #
@@ -157,16 +158,22 @@ run_checks() {  # name, command...
 # --- vantrice-report.exe against the Linux build's vantrice-report ---
 run_checks report_exe tests/win32/report_exe_check.sh "$linux_build" "$bin" "$work/report"
 
-# --- the real AviSynth 2.60, from the host material ---
+# --- the real 32-bit AviSynths, from the host material ---
 source tests/hosts/host_material.sh
-if hosts=$(vantrice_hosts_dir) && [[ -f $hosts/avisynth-2.60-win32/avisynth.dll ]]; then
-  echo "== the real AviSynth 2.60 under Wine ($hosts/avisynth-2.60-win32)"
-  run_checks avisynth26 tests/hosts/avisynth26/run_tests.sh "$hosts/avisynth-2.60-win32" "$bin" "$linux_build" \
-    "$clips" "$work/logs/lin" "$work/avisynth26"
-else
-  echo "skipped: the tests in the real AviSynth 2.60 (vantrice25.dll and vantrice.dll loaded by avisynth.dll under Wine):" \
-       "no ${VANTRICE_HOSTS:-$root/../shared/hosts}/avisynth-2.60-win32/avisynth.dll" \
-       "(VANTRICE_HOSTS names the folder of the host material, by default ../shared/hosts)"
-fi
+hosts=$(vantrice_hosts_dir) || hosts=
+# host | its folder in the material | what it is
+for entry in "2.60|avisynth-2.60-win32|AviSynth 2.60" "2.5.8|avisynth-2.5.8-win32|AviSynth 2.5.8" \
+             "r2772|avisynthplus-r2772-win32|AviSynth+ r2772 (32-bit)"; do
+  IFS='|' read -r host_name folder what <<<"$entry"
+  if [[ -n $hosts && -f $hosts/$folder/avisynth.dll ]]; then
+    echo "== the real $what under Wine ($hosts/$folder)"
+    run_checks "avisynth-$host_name" tests/hosts/avisynth_win32/run_tests.sh "$host_name" "$hosts/$folder" "$bin" \
+      "$linux_build" "$clips" "$work/logs/lin" "$work/avisynth-$host_name"
+  else
+    echo "skipped: the tests in the real $what (vantrice25.dll and vantrice.dll loaded by its avisynth.dll under Wine):" \
+         "no ${VANTRICE_HOSTS:-$root/../shared/hosts}/$folder/avisynth.dll" \
+         "(VANTRICE_HOSTS names the folder of the host material, by default ../shared/hosts)"
+  fi
+done
 
 finish

@@ -40,3 +40,5 @@ scripts/test-aarch64.sh build
 scripts/test-avisynthplus.sh build
 # The VapourSynth plugin for 64-bit Windows in VapourSynth R65 built for Windows, under Wine (host material).
 scripts/test-vapoursynth-win64.sh build
+# The release packages as users use them, and the plain build (host material).
+scripts/test-package.sh build

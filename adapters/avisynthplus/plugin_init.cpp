@@ -18,6 +18,6 @@ const AVS_Linkage* AVS_linkage = nullptr;
 extern "C" VANTRICE_PLUGIN_EXPORT const char* __stdcall AvisynthPluginInit3(IScriptEnvironment* env,
                                                                             const AVS_Linkage* const vectors) {
     AVS_linkage = vectors;
-    env->AddFunction("vantrice", "c[param1]s[param2]i[param3]i", Create_CombMeter, nullptr);
+    AddCombMeterFunction(env);
     return "vantrice";
 }

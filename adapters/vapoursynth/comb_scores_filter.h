@@ -11,11 +11,6 @@
 
 #include "filter/comb_meter_core.h"
 
-// The frame property: the ten scores as integers, in the log's column order
-// (0 Ct/Cb, 1 Ct/Nb, 2 Nt/Cb, 3 Cb/Ct, 4 Cb/Nt, 5 Nb/Ct, 6 Ct/Nt, 7 Nb/Cb,
-// 8 Cb/Nb, 9 Nt/Ct). Scripts read it by this name: keep it.
-inline constexpr const char* kCombScoresProperty = "VantriceCombScores";
-
 class CombScoresFilter {
 public:
     // Takes over the reference to node. An empty log_path writes no log.

@@ -26,6 +26,7 @@ typedef int(WINAPI* FARPROC)();
 #define PAGE_NOACCESS 0x01
 #define PAGE_READONLY 0x02
 #define PAGE_READWRITE 0x04
+#define PAGE_GUARD 0x100
 
 #define LOAD_WITH_ALTERED_SEARCH_PATH 0x0008
 
@@ -34,6 +35,9 @@ typedef int(WINAPI* FARPROC)();
 
 #define EXCEPTION_CONTINUE_SEARCH 0
 #define EXCEPTION_EXECUTE_HANDLER 1
+#define EXCEPTION_CONTINUE_EXECUTION (-1)
+#define STATUS_ACCESS_VIOLATION 0xC0000005u
+#define STATUS_GUARD_PAGE_VIOLATION 0x80000001u
 #define EXCEPTION_MAXIMUM_PARAMETERS 15
 
 typedef struct _EXCEPTION_RECORD {
@@ -51,6 +55,7 @@ typedef struct _EXCEPTION_POINTERS {
 } EXCEPTION_POINTERS;
 
 typedef LONG(WINAPI* LPTOP_LEVEL_EXCEPTION_FILTER)(EXCEPTION_POINTERS* info);
+typedef LONG(WINAPI* PVECTORED_EXCEPTION_HANDLER)(EXCEPTION_POINTERS* info);
 
 typedef struct _SYSTEM_INFO {
     WORD wProcessorArchitecture;
@@ -85,6 +90,9 @@ __declspec(dllimport) BOOL WINAPI VirtualFree(LPVOID address, SIZE_T size, DWORD
 __declspec(dllimport) BOOL WINAPI VirtualProtect(LPVOID address, SIZE_T size, DWORD protect, PDWORD old_protect);
 __declspec(dllimport) LPTOP_LEVEL_EXCEPTION_FILTER WINAPI
 SetUnhandledExceptionFilter(LPTOP_LEVEL_EXCEPTION_FILTER filter);
+__declspec(dllimport) void* WINAPI AddVectoredExceptionHandler(unsigned long first, PVECTORED_EXCEPTION_HANDLER handler);
+__declspec(dllimport) unsigned long WINAPI RemoveVectoredExceptionHandler(void* handle);
+__declspec(dllimport) void WINAPI Sleep(DWORD milliseconds);
 #ifdef __cplusplus
 }
 #endif

@@ -5,6 +5,7 @@
 #include "tools/report/fix_advice.h"
 #include "tools/report/html_assets.h"
 #include "tools/report/html_frame_data.h"
+#include "tools/report/markup_escape.h"
 #include "tools/report/json_report.h"
 #include "tools/report/script_fix.h"
 #include "vantrice_version.h"
@@ -76,20 +77,6 @@ std::string ScriptSafeJson(const std::string& json) {
   return out;
 }
 
-std::string HtmlEscape(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 std::string FillTemplate(std::string page, const std::vector<std::pair<std::string, std::string>>& values) {
   // Every place is found before any is filled, so that a value holding
   // "{{...}}" fills nothing.
@@ -113,8 +100,8 @@ std::string FillTemplate(std::string page, const std::vector<std::pair<std::stri
 }
 
 std::string HtmlPage(const std::string& title, const std::string& data, const std::string& script) {
-  return FillTemplate(html_assets::page_html, {{"VERSION", HtmlEscape(VANTRICE_VERSION)},
-                                               {"TITLE", HtmlEscape(title)},
+  return FillTemplate(html_assets::page_html, {{"VERSION", MarkupEscape(VANTRICE_VERSION)},
+                                               {"TITLE", MarkupEscape(title)},
                                                {"STYLE", html_assets::report_css},
                                                {"DATA", data},
                                                {"SCRIPT", script}});

@@ -31,9 +31,6 @@ std::string HtmlReportOfClip(const std::string& log_name, const std::vector<Fram
 // that no string in it can end the element.
 std::string ScriptSafeJson(const std::string& json);
 
-// `text` with & < > " written as entities.
-std::string HtmlEscape(const std::string& text);
-
 // A page of the template (tools/report/html/page.html): its `title`, its
 // `data` (script elements, made safe with ScriptSafeJson) and `script`.
 std::string HtmlPage(const std::string& title, const std::string& data, const std::string& script);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "tools/report/markup_escape.h"
 #include "tools/report/range_combing.h"
 #include "tools/report/range_pattern.h"
 
@@ -91,20 +92,6 @@ std::vector<std::string> KindLabels(const Segment& s) {
 }
 
 // --- text of the file -----------------------------------------------------
-
-std::string Escape(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
 
 std::string Num(double v) {
   char buf[32];
@@ -424,9 +411,9 @@ void DrawStrip(const Layout& l, std::string& svg) {
     labels += "<text x=\"" + std::to_string(kLeft + p.c0 + 4) + "\" y=\"" + std::to_string(kStripTop + 15) + "\">";
     if (p.segment) {
       labels += "<title>frames " + std::to_string(p.segment->first) + "-" + std::to_string(p.segment->last) + ": " +
-                Escape(DescribeSegment(*p.segment)) + "</title>";
+                MarkupEscape(DescribeSegment(*p.segment)) + "</title>";
     }
-    labels += Escape(label) + "</text>\n";
+    labels += MarkupEscape(label) + "</text>\n";
   }
   svg += "<g id=\"content\">\n";
   for (int s = 0; s < kStyles; ++s) {
@@ -539,7 +526,7 @@ void DrawLegend(const Layout& l, std::string& svg) {
                "l-5,9h10z\"/>\n";
         break;
     }
-    svg += "<text x=\"" + std::to_string(text_x) + "\" y=\"" + std::to_string(e.y) + "\">" + Escape(e.text) +
+    svg += "<text x=\"" + std::to_string(text_x) + "\" y=\"" + std::to_string(e.y) + "\">" + MarkupEscape(e.text) +
            "</text>\n";
   }
   svg += "</g>\n";
@@ -569,9 +556,9 @@ std::string RenderSvg(const std::vector<FrameScores>& frames, const ClipAnalysis
   const std::string heading =
       verdict.size() <= 130 ? verdict
                             : "mixed content: " + std::to_string(a.segments.size()) + " ranges, shown in the strip below";
-  svg += "<desc id=\"verdict\">" + Escape(verdict) + "</desc>\n";
+  svg += "<desc id=\"verdict\">" + MarkupEscape(verdict) + "</desc>\n";
   svg += "<text id=\"heading\" x=\"" + std::to_string(kLeft) + "\" y=\"26\" font-size=\"15\" font-weight=\"bold\">" +
-         Escape(heading) + "</text>\n";
+         MarkupEscape(heading) + "</text>\n";
   DrawStrip(l, svg);
   DrawAxes(l, svg);
   DrawSeries(l, l.in_frame, "in-frame", "#d62728", svg);

@@ -2,13 +2,18 @@
 // opened at run time) and requests every frame of its final clip once, in
 // order, as a player or an encoder would.
 //
-//   avisynthplus-run [--avisynth LIB] [--prefetch N] [--info] [-o FILE] SCRIPT
+//   avisynthplus-run [--avisynth LIB] [--prefetch N] [--info] [-o FILE] [--props FILE] [--shares] SCRIPT
 //   avisynthplus-run [options] -e 'TEXT'
 //
 // --avisynth LIB  the libavisynth.so to run (default: the one built against)
 // --prefetch N    the final clip through Prefetch(N): N threads ask for frames
 // --info          print "WIDTHxHEIGHT FRAMES FPS_NUM/FPS_DEN PIXEL_TYPE" and stop
 // -o FILE         write the final clip as Y4M ("-": standard output)
+// --props FILE    write each frame's VantriceCombScores property as a log line
+//                 of all ten scores ("N none" for a frame without it)
+// --shares        each frame must show the very pixels its source made, at
+//                 the address its property Y4MSourcePixels names (the test
+//                 suite's Y4MSource sets it); one that does not is an error
 //
 // An error of the script or of a frame is printed on standard error as
 // "avisynthplus-run: " and the host's text ("frame N: " before a frame's),
@@ -32,7 +37,8 @@ const AVS_Linkage* AVS_linkage = nullptr;
 namespace {
 
 constexpr const char* kUsage =
-    "usage: avisynthplus-run [--avisynth LIB] [--prefetch N] [--info] [-o FILE] (SCRIPT | -e TEXT)\n";
+    "usage: avisynthplus-run [--avisynth LIB] [--prefetch N] [--info] [-o FILE] [--props FILE] [--shares]\n"
+    "                        (SCRIPT | -e TEXT)\n";
 
 struct Options {
     std::string library = VANTRICE_AVISYNTH_LIBRARY;
@@ -41,6 +47,8 @@ struct Options {
     int prefetch = 0;
     bool info = false;
     std::string output;
+    std::string props;
+    bool shares = false;
 };
 
 bool ParseOptions(int argc, char** argv, Options& o) {
@@ -59,6 +67,10 @@ bool ParseOptions(int argc, char** argv, Options& o) {
             o.info = true;
         } else if (arg == "-o" && has_value) {
             o.output = argv[++i];
+        } else if (arg == "--props" && has_value) {
+            o.props = argv[++i];
+        } else if (arg == "--shares") {
+            o.shares = true;
         } else if (arg == "-e" && has_value && !have_script) {
             o.script = argv[++i];
             o.is_text = have_script = true;
@@ -82,6 +94,27 @@ const char* PixelTypeName(const VideoInfo& vi) {
     if (vi.IsRGB24()) return "RGB24";
     if (vi.IsRGB32()) return "RGB32";
     return "other";
+}
+
+// Frame n's scores property as the log writes all ten.
+void WriteScoresProperty(std::FILE* out, int n, const PVideoFrame& frame, IScriptEnvironment* env) {
+    const AVSMap* props = env->getFramePropsRO(frame);
+    int error = 0;
+    const int64_t* scores = env->propGetIntArray(props, "VantriceCombScores", &error);
+    if (error || env->propNumElements(props, "VantriceCombScores") != 10) {
+        std::fprintf(out, "%6d none\r\n", n);
+        return;
+    }
+    std::fprintf(out, "%6u", static_cast<unsigned>(n));
+    for (int c = 0; c < 10; ++c) std::fprintf(out, " %8u", static_cast<unsigned>(scores[c]));
+    std::fprintf(out, "\r\n");
+}
+
+// Whether the frame shows the pixels its source made, where it made them.
+bool ShowsSourcePixels(const PVideoFrame& frame, IScriptEnvironment* env) {
+    int error = 0;
+    const int64_t pixels = env->propGetInt(env->getFramePropsRO(frame), "Y4MSourcePixels", 0, &error);
+    return !error && pixels == static_cast<int64_t>(reinterpret_cast<intptr_t>(frame->GetReadPtr()));
 }
 
 // Everything that touches the environment; its values are gone before the
@@ -116,9 +149,26 @@ int Run(IScriptEnvironment* env, const Options& o) {
             }
             writer = std::make_unique<Y4MClipWriter>(out, vi);
         }
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> props(nullptr, std::fclose);
+        if (!o.props.empty()) {
+            props.reset(std::fopen(o.props.c_str(), "wb"));
+            if (!props) {
+                std::fprintf(stderr, "avisynthplus-run: cannot write %s: %s\n", o.props.c_str(), std::strerror(errno));
+                return 1;
+            }
+        }
+        int unshared = 0;
         for (frame = 0; frame < vi.num_frames; ++frame) {
             PVideoFrame f = clip->GetFrame(frame, env);
             if (writer) writer->WriteFrame(f);
+            if (props) WriteScoresProperty(props.get(), frame, f, env);
+            if (o.shares && !ShowsSourcePixels(f, env) && unshared++ == 0)
+                std::fprintf(stderr, "avisynthplus-run: frame %d does not show its source's pixels\n", frame);
+        }
+        if (unshared) {
+            std::fprintf(stderr, "avisynthplus-run: %d of %d frames do not show their source's pixels\n", unshared,
+                         vi.num_frames);
+            return 1;
         }
         if (out && (std::fflush(out) != 0 || (out != stdout && std::fclose(out) != 0))) {
             std::fprintf(stderr, "avisynthplus-run: cannot write %s\n", o.output.c_str());

@@ -3,13 +3,26 @@
 // 4:2:0 as YV12, with the field order of the header's I tag, and refuses
 // any other file with a message. Frames are read when asked for, with
 // positional reads, so requests may come from many threads at once.
+//
+// Each frame carries the address of its first pixel as the property
+// Y4MSourcePixels, so that a test can tell whether a frame further down
+// still shows these very pixels.
+//
+// Y4MSource(path, requests="FILE") also counts the requests it serves at
+// once and writes the most into FILE when the clip is destroyed: how the
+// host ran the filters above it. Each request then lasts at least 2 ms, so
+// that requests the host makes at once are seen at once.
 #include <avisynth.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -23,7 +36,8 @@ namespace {
 
 class Y4MSource : public IClip {
 public:
-    explicit Y4MSource(const char* path) : who(std::string("Y4MSource: \"") + path + "\"") {
+    Y4MSource(const char* path, const char* requests_path)
+        : who(std::string("Y4MSource: \"") + path + "\""), requests_path(requests_path ? requests_path : "") {
         fd = open(path, O_RDONLY | O_CLOEXEC);
         if (fd < 0) throw ScriptError(who + ": cannot open: " + std::strerror(errno));
         try {
@@ -33,9 +47,17 @@ public:
             throw;
         }
     }
-    ~Y4MSource() override { close(fd); }
+    ~Y4MSource() override {
+        close(fd);
+        if (requests_path.empty()) return;
+        if (std::FILE* out = std::fopen(requests_path.c_str(), "w")) {
+            std::fprintf(out, "%d\n", most_at_once.load());
+            std::fclose(out);
+        }
+    }
 
     PVideoFrame __stdcall GetFrame(int n, IScriptEnvironment* env) override {
+        const Request request(*this);
         if (vi.num_frames == 0) env->ThrowError("%s: the file has no frames", who.c_str());
         n = n < 0 ? 0 : n >= vi.num_frames ? vi.num_frames - 1 : n;
         std::vector<uint8_t> planar(format.frame_bytes);
@@ -55,6 +77,8 @@ public:
             env->BitBlt(frame->GetWritePtr(PLANAR_U), frame->GetPitch(PLANAR_U), u, cw, cw, ch);
             env->BitBlt(frame->GetWritePtr(PLANAR_V), frame->GetPitch(PLANAR_V), v, cw, cw, ch);
         }
+        env->propSetInt(env->getFramePropsRW(frame), "Y4MSourcePixels",
+                        static_cast<int64_t>(reinterpret_cast<intptr_t>(frame->GetReadPtr())), 0);
         return frame;
     }
     bool __stdcall GetParity(int) override { return vi.IsTFF(); }
@@ -65,6 +89,24 @@ public:
     }
 
 private:
+    // One request while it lasts, counted when asked to.
+    class Request {
+    public:
+        explicit Request(Y4MSource& source) : source(source) {
+            if (source.requests_path.empty()) return;
+            const int now = ++source.at_once;
+            for (int most = source.most_at_once; now > most && !source.most_at_once.compare_exchange_weak(most, now);) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ~Request() {
+            if (!source.requests_path.empty()) --source.at_once;
+        }
+
+    private:
+        Y4MSource& source;
+    };
+
     // The bytes that arrived of `size` at `offset`: fewer at the end of the file.
     size_t ReadAt(int64_t offset, uint8_t* data, size_t size) const {
         size_t got = 0;
@@ -100,6 +142,9 @@ private:
     }
 
     std::string who;
+    std::string requests_path;
+    std::atomic<int> at_once{0};
+    std::atomic<int> most_at_once{0};
     int fd = -1;
     Y4MFormat format;
     std::vector<int64_t> offsets;
@@ -109,7 +154,7 @@ private:
 AVSValue __cdecl Create_Y4MSource(AVSValue args, void*, IScriptEnvironment* env) {
     std::string refusal;
     try {
-        return new Y4MSource(args[0].AsString());
+        return new Y4MSource(args[0].AsString(), args[1].AsString(nullptr));
     } catch (const ScriptError& e) {
         refusal = e.what();
     }
@@ -122,6 +167,6 @@ AVSValue __cdecl Create_Y4MSource(AVSValue args, void*, IScriptEnvironment* env)
 extern "C" __attribute__((visibility("default"))) const char* __stdcall AvisynthPluginInit3(
     IScriptEnvironment* env, const AVS_Linkage* const vectors) {
     AVS_linkage = vectors;
-    env->AddFunction("Y4MSource", "s", Create_Y4MSource, nullptr);
+    env->AddFunction("Y4MSource", "s[requests]s", Create_Y4MSource, nullptr);
     return "Y4MSource for the tests";
 }

@@ -2,7 +2,8 @@
 // (AviSynth.dll, under Wine here) through the host's C interface, and
 // requests every frame of its final clip once, in order.
 //
-//   avisynthplus_c_host.exe AVISYNTH_DLL [--prefetch N] [--references VAR] [--closed FILE] (SCRIPT | -e TEXT)
+//   avisynthplus_c_host.exe AVISYNTH_DLL [--prefetch N] [--references VAR] [--closed FILE]
+//                           [--count-open-files PLUGIN_DLL] (SCRIPT | -e TEXT)
 //
 // --prefetch N      the final clip through Prefetch(N)
 // --references VAR  before and after each request, count the references to
@@ -12,6 +13,10 @@
 // --closed FILE     once the environment is deleted, FILE (a source's) must
 //                   be closed: deleting it fails while a clip that reads it
 //                   was never released
+// --count-open-files PLUGIN_DLL
+//                   load the plugin first and count the files it holds open
+//                   at once (tests/support/open_files_counter.h); at the
+//                   end, "at most N files open at once"
 //
 // Everything is printed on standard output: an error as
 // "avisynthplus_c_host: [frame N: ]TEXT", and the exit code is then 1.
@@ -23,6 +28,8 @@
 
 #define AVSC_NO_DECLSPEC
 #include <avisynth_c.h>
+
+#include "tests/support/open_files_counter.h"
 
 namespace {
 
@@ -73,6 +80,7 @@ struct Options {
     int prefetch = 0;
     const char* references = nullptr;
     const char* closed = nullptr;
+    const char* counted_plugin = nullptr;
 };
 
 bool ParseOptions(int argc, char** argv, Options& o) {
@@ -87,6 +95,8 @@ bool ParseOptions(int argc, char** argv, Options& o) {
             o.references = argv[++i];
         } else if (strcmp(argv[i], "--closed") == 0 && has_value) {
             o.closed = argv[++i];
+        } else if (strcmp(argv[i], "--count-open-files") == 0 && has_value) {
+            o.counted_plugin = argv[++i];
         } else if (strcmp(argv[i], "-e") == 0 && has_value && !o.script) {
             o.script = argv[++i];
             o.is_text = true;
@@ -201,7 +211,7 @@ int main(int argc, char** argv) {
     Options options;
     if (!ParseOptions(argc, argv, options)) {
         printf("usage: avisynthplus_c_host.exe AVISYNTH_DLL [--prefetch N] [--references VAR] [--closed FILE] "
-               "(SCRIPT | -e TEXT)\n");
+               "[--count-open-files PLUGIN_DLL] (SCRIPT | -e TEXT)\n");
         return 2;
     }
     HMODULE dll = LoadLibraryA(options.dll);
@@ -211,6 +221,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!LoadApi(dll, api)) return 1;
+    // Loaded here first, the plugin is the module the script's LoadPlugin finds.
+    if (options.counted_plugin) {
+        const HMODULE plugin = LoadLibraryA(options.counted_plugin);
+        if (!plugin || !CountOpenFiles(plugin)) {
+            printf("avisynthplus_c_host: cannot count the files %s opens\n", options.counted_plugin);
+            return 1;
+        }
+    }
     // Interface 6: 3.4 gives a wrapper without an environment for 7 and up.
     AVS_ScriptEnvironment* env = api.avs_create_script_environment(6);
     if (!env || api.avs_get_error(env)) {
@@ -219,6 +237,7 @@ int main(int argc, char** argv) {
     }
     int rc = Run(api, env, options);
     api.avs_delete_script_environment(env);
+    if (options.counted_plugin) printf("at most %d files open at once\n", MostOpenFilesAtOnce());
     if (options.closed && !DeleteFileA(options.closed)) {
         printf("avisynthplus_c_host: %s is still open once the environment is gone: a clip was never released\n",
                options.closed);

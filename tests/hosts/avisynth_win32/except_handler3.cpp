@@ -1,7 +1,8 @@
-#include "tests/hosts/avisynth26/except_handler3.h"
+#include "tests/hosts/avisynth_win32/except_handler3.h"
 
 #include <cstdint>
-#include <cstring>
+
+#include "tests/support/import_slot.h"
 
 namespace {
 
@@ -86,51 +87,9 @@ extern "C" int __cdecl ExceptHandler3(EXCEPTION_RECORD* record, Registration* re
     return kContinueSearch;
 }
 
-// The parts of a 32-bit PE image that lead to its imports.
-constexpr uint32_t kNtHeadersOffsetField = 0x3c;  // in the DOS header
-constexpr uint32_t kImportDirectoryOffset = 4 + 20 + 96 + 8 * 1;  // signature, file header, data directory 1
-
-struct ImportDescriptor {
-    uint32_t original_first_thunk;  // the names, by RVA
-    uint32_t time_date_stamp;
-    uint32_t forwarder_chain;
-    uint32_t name;
-    uint32_t first_thunk;  // the slots the loader filled in
-};
-constexpr uint32_t kByOrdinal = 0x80000000u;
-
-bool SameName(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        const char x = *a >= 'A' && *a <= 'Z' ? static_cast<char>(*a + 32) : *a;
-        const char y = *b >= 'A' && *b <= 'Z' ? static_cast<char>(*b + 32) : *b;
-        if (x != y) return false;
-        if (!x) return true;
-    }
-}
-
 }  // namespace
 
 bool ReplaceExceptHandler3(HMODULE module) {
-    auto* base = reinterpret_cast<unsigned char*>(module);
-    uint32_t nt_headers, import_rva;
-    std::memcpy(&nt_headers, base + kNtHeadersOffsetField, 4);
-    std::memcpy(&import_rva, base + nt_headers + kImportDirectoryOffset, 4);
-    if (!import_rva) return false;
-    for (auto* dll = reinterpret_cast<ImportDescriptor*>(base + import_rva); dll->name; ++dll) {
-        if (!SameName(reinterpret_cast<const char*>(base + dll->name), "msvcrt.dll")) continue;
-        const auto* names = reinterpret_cast<const uint32_t*>(
-            base + (dll->original_first_thunk ? dll->original_first_thunk : dll->first_thunk));
-        auto* slots = reinterpret_cast<uint32_t*>(base + dll->first_thunk);
-        for (int i = 0; names[i]; ++i) {
-            if (names[i] & kByOrdinal) continue;
-            // A hint (2 bytes), then the name.
-            if (std::strcmp(reinterpret_cast<const char*>(base + names[i] + 2), "_except_handler3") != 0) continue;
-            DWORD old;
-            if (!VirtualProtect(&slots[i], 4, PAGE_READWRITE, &old)) return false;
-            slots[i] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&ExceptHandler3));
-            VirtualProtect(&slots[i], 4, old, &old);
-            return true;
-        }
-    }
-    return false;
+    void** slot = FindImportSlot(module, "msvcrt.dll", "_except_handler3");
+    return slot && ReplaceImport(slot, reinterpret_cast<void*>(&ExceptHandler3));
 }

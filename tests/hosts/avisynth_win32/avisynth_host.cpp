@@ -1,8 +1,17 @@
-// A small program that uses the real AviSynth 2.60 (avisynth.dll, 32-bit,
-// under Wine) as a video program does: it makes a script environment,
-// imports a script, and asks the script's clip for every frame, in order.
+// A small program that uses a real 32-bit AviSynth (avisynth.dll of 2.60,
+// 2.5.8 or AviSynth+ r2772, under Wine) as a video program does: it makes a
+// script environment, imports a script, and asks the script's clip for
+// every frame, in order.
 //
-//   avisynth_host.exe AVISYNTH.dll SCRIPT.avs
+//   avisynth_host.exe [--interface N] [--prefetch N] [--count-open-files PLUGIN.dll] AVISYNTH.dll SCRIPT.avs
+//
+// --interface N   the interface version asked of CreateScriptEnvironment
+//                 (default 3, interface 2.5; 2.5.8 gives no more than 2)
+// --prefetch N    the script's clip through Prefetch(N) (AviSynth+ only)
+// --count-open-files PLUGIN.dll
+//                 load the plugin first and count the files it holds open
+//                 at once (tests/support/open_files_counter.h); at the end,
+//                 "at most N files open at once"
 //
 // Prints the clip ("clip: WIDTHxHEIGHT, N frames, pixel type 0x..."), then a
 // line per frame with a checksum of its picture ("frame N: XXXXXXXX"), then
@@ -16,12 +25,19 @@
 // interface/host_interface25.h as a plugin uses them, and the host's
 // exceptions are caught by their class. The real avisynth.dll on the other
 // side is what checks that header here.
+//
+// A host that imports msvcrt's _except_handler3 by name (2.60) has that
+// import pointed at a stand-in (except_handler3.h) for Wine 8.0's; 2.5.8
+// names its imports in no lookup table and r2772 imports no such handler,
+// and both pass script errors on without it.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <windows.h>
 
 #include "interface/host_interface25.h"
-#include "tests/hosts/avisynth26/except_handler3.h"
+#include "tests/hosts/avisynth_win32/except_handler3.h"
+#include "tests/support/open_files_counter.h"
 
 namespace {
 
@@ -60,14 +76,46 @@ int RequestFrames(const PClip& clip, IScriptEnvironment* env) {
     return 0;
 }
 
+struct Options {
+    int interface_version = 3;
+    int prefetch = 0;
+    const char* counted_plugin = nullptr;
+    const char* avisynth = nullptr;
+    const char* script = nullptr;
+};
+
+bool ParseOptions(int argc, char** argv, Options& o) {
+    int i = 1;
+    for (; i + 1 < argc && argv[i][0] == '-'; i += 2) {
+        if (std::strcmp(argv[i], "--interface") == 0) {
+            o.interface_version = std::atoi(argv[i + 1]);
+        } else if (std::strcmp(argv[i], "--prefetch") == 0) {
+            o.prefetch = std::atoi(argv[i + 1]);
+            if (o.prefetch < 1) return false;
+        } else if (std::strcmp(argv[i], "--count-open-files") == 0) {
+            o.counted_plugin = argv[i + 1];
+        } else {
+            return false;
+        }
+    }
+    if (argc - i != 2) return false;
+    o.avisynth = argv[i];
+    o.script = argv[i + 1];
+    return true;
+}
+
 // Imports the script and requests its clip's frames.
-int Run(IScriptEnvironment* env, const char* script) {
+int Run(IScriptEnvironment* env, const Options& o) {
     try {
-        const AVSValue path(script);
-        const AVSValue result = env->Invoke("Import", AVSValue(&path, 1));
+        const AVSValue path(o.script);
+        AVSValue result = env->Invoke("Import", AVSValue(&path, 1));
         if (!result.IsClip()) {
             std::printf("the script's value is of type '%c', not a clip\n", result.Type());
             return 1;
+        }
+        if (o.prefetch > 0) {
+            const AVSValue args[2] = {result, AVSValue(o.prefetch)};
+            result = env->Invoke("Prefetch", AVSValue(args, 2));
         }
         const PClip clip = result.AsClip();
         const VideoInfo& vi = clip->GetVideoInfo();
@@ -87,29 +135,38 @@ int Run(IScriptEnvironment* env, const char* script) {
 int main(int argc, char** argv) {
     SetUnhandledExceptionFilter(ReportFault);
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    if (argc != 3) {
-        std::printf("usage: avisynth_host AVISYNTH.dll SCRIPT.avs\n");
+    Options options;
+    if (!ParseOptions(argc, argv, options)) {
+        std::printf("usage: avisynth_host [--interface N] [--prefetch N] [--count-open-files PLUGIN.dll] "
+                    "AVISYNTH.dll SCRIPT.avs\n");
         return 2;
     }
     // Its own folder first for the DLLs it needs (devil.dll).
-    const HMODULE avisynth = LoadLibraryExA(argv[1], nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    const HMODULE avisynth = LoadLibraryExA(options.avisynth, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!avisynth) {
-        std::printf("cannot load %s (error %lu)\n", argv[1], GetLastError());
+        std::printf("cannot load %s (error %lu)\n", options.avisynth, GetLastError());
         return 2;
     }
-    if (!ReplaceExceptHandler3(avisynth)) {
-        std::printf("%s imports no msvcrt.dll!_except_handler3 to replace\n", argv[1]);
-        return 2;
+    ReplaceExceptHandler3(avisynth);
+    // Loaded here first, the plugin is the module the script's LoadPlugin finds.
+    if (options.counted_plugin) {
+        const HMODULE plugin = LoadLibraryA(options.counted_plugin);
+        if (!plugin || !CountOpenFiles(plugin)) {
+            std::printf("cannot count the files %s opens\n", options.counted_plugin);
+            return 2;
+        }
     }
     typedef IScriptEnvironment*(__stdcall * CreateScriptEnvironmentFunc)(int version);
     const auto create =
         reinterpret_cast<CreateScriptEnvironmentFunc>(GetProcAddress(avisynth, "CreateScriptEnvironment"));
-    IScriptEnvironment* env = create ? create(3) : nullptr;  // interface 2.5
+    IScriptEnvironment* env = create ? create(options.interface_version) : nullptr;
     if (!env) {
-        std::printf("%s made no script environment for interface 2.5\n", argv[1]);
+        std::printf("%s made no script environment for interface version %d\n", options.avisynth,
+                    options.interface_version);
         return 2;
     }
-    const int status = Run(env, argv[2]);
+    const int status = Run(env, options);
+    if (options.counted_plugin) std::printf("at most %d files open at once\n", MostOpenFilesAtOnce());
     std::fflush(nullptr);
     // The environment lets go of every clip it holds, the plugins' among them.
     delete env;

@@ -1,6 +1,6 @@
-#include "adapters/avisynthplus/locked_log_append.h"
+#include "filter/locked_log_append.h"
 
-#if defined(_WIN32)
+#if defined(_WIN64)
 
 // KERNEL32's slim reader/writer lock: a pointer-sized word, zero when free,
 // so it needs no constructor.
@@ -17,6 +17,24 @@ void LockedLogAppend::operator()(int n, const int (&scores)[10]) const {
     AcquireSRWLockExclusive(&log_lock);
     core.AppendLogLine(n, scores);
     ReleaseSRWLockExclusive(&log_lock);
+}
+
+#elif defined(_WIN32)
+
+// The 32-bit hosts run on Windows older than the slim lock (Vista): a word,
+// zero when free, taken by an atomic exchange; a thread that finds it taken
+// gives up the rest of its time slice and tries again. It guards one short
+// append at a time, so waits are short.
+extern "C" __declspec(dllimport) void __stdcall Sleep(unsigned long milliseconds);
+
+namespace {
+long log_lock = 0;
+}
+
+void LockedLogAppend::operator()(int n, const int (&scores)[10]) const {
+    while (__atomic_exchange_n(&log_lock, 1, __ATOMIC_ACQUIRE) != 0) Sleep(0);
+    core.AppendLogLine(n, scores);
+    __atomic_store_n(&log_lock, 0, __ATOMIC_RELEASE);
 }
 
 #else

@@ -1,0 +1,73 @@
+# vantrice_build_summary(): the last lines configure prints, on standard
+# error so that scripts/build.sh shows them: what this tree builds, what it
+# leaves out and what would bring it in, and where it installs.
+
+# Appends "LABEL: TEXT" to the summary's lines.
+macro(_vantrice_summary_line label text)
+  string(APPEND _summary "\n  ${label} ${text}")
+endmacro()
+
+# A part built when TARGET exists; else REASON says what is missing.
+macro(_vantrice_summary_part target what reason)
+  if(TARGET ${target})
+    _vantrice_summary_line("built:    " "${what}")
+  else()
+    _vantrice_summary_line("NOT built:" "${what}: ${reason}")
+  endif()
+endmacro()
+
+function(vantrice_build_summary)
+  set(_summary "vantrice ${PROJECT_VERSION}, ${CMAKE_BUILD_TYPE} build for ${CMAKE_SYSTEM_NAME} ${CMAKE_SYSTEM_PROCESSOR}:")
+  set(no_avisynthplus "no AviSynth+ headers (pkg-config avisynth); set VANTRICE_AVISYNTHPLUS_PREFIX to an AviSynth+ install")
+
+  if(VANTRICE_REPORT_ONLY)
+    _vantrice_summary_part(vantrice-report "vantrice-report.exe" "")
+  elseif(VANTRICE_VAPOURSYNTH_ONLY)
+    _vantrice_summary_part(vantrice_vapoursynth "vantrice_vapoursynth.dll, for 64-bit VapourSynth"
+      "no VapourSynth headers (pkg-config vapoursynth); add its install to CMAKE_PREFIX_PATH")
+  elseif(VANTRICE_MSVC_ABI AND CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+    _vantrice_summary_part(vantrice_avisynthplus "vantrice64.dll, for AviSynth+ x64" "${no_avisynthplus}")
+  elseif(VANTRICE_MSVC_ABI)
+    _vantrice_summary_part(vantrice "vantrice.dll, for frame servers of interface 1" "")
+    _vantrice_summary_part(vantrice25 "vantrice25.dll, for AviSynth 2.5, 2.6 and 32-bit AviSynth+" "")
+  else()
+    set(programs "the programs vantrice, vantrice-report and vantrice-run")
+    if(VANTRICE_HAVE_FFMS2)
+      _vantrice_summary_line("built:    " "${programs}, with VideoSource (FFMS2)")
+    else()
+      _vantrice_summary_line("built:    " "${programs}")
+      _vantrice_summary_line("NOT built:" "VideoSource, the programs' reader of any video file: no FFMS2 (pkg-config ffms2; Debian: libffms2-dev)")
+    endif()
+    _vantrice_summary_part(vantrice_analyse "vantrice analyse, which decodes video files itself"
+      "no libavformat, libavcodec, libswscale (pkg-config; scripts/setup.sh --analyse installs them)")
+    _vantrice_summary_part(vantrice "libvantrice.so, the plugin of interface 1 (for vantrice-run)" "")
+    if(TARGET vantrice_avisynthplus)
+      get_directory_property(version DIRECTORY adapters/avisynthplus DEFINITION AVISYNTH_VERSION)
+      _vantrice_summary_line("built:    " "the AviSynth+ plugin, against AviSynth+ ${version}'s headers")
+    else()
+      _vantrice_summary_line("NOT built:" "the AviSynth+ plugin: ${no_avisynthplus}")
+    endif()
+    if(TARGET vantrice_vapoursynth)
+      get_directory_property(version DIRECTORY adapters/vapoursynth DEFINITION VAPOURSYNTH_VERSION)
+      _vantrice_summary_line("built:    " "the VapourSynth plugin, against VapourSynth ${version}'s headers")
+    else()
+      _vantrice_summary_line("NOT built:"
+        "the VapourSynth plugin: no VapourSynth headers (pkg-config vapoursynth); add its install to CMAKE_PREFIX_PATH")
+    endif()
+  endif()
+
+  if(VANTRICE_TESTS)
+    _vantrice_summary_line("built:    " "the tests")
+  else()
+    _vantrice_summary_line("NOT built:" "the tests: configure with -DBUILD_TESTING=ON (needs GoogleTest)")
+  endif()
+  if(NOT CMAKE_CROSSCOMPILING)
+    if(VANTRICE_BENCH)
+      _vantrice_summary_line("built:    " "the benchmarks")
+    else()
+      _vantrice_summary_line("NOT built:" "the benchmarks: configure with -DVANTRICE_BENCH=ON (needs Google Benchmark)")
+    endif()
+    _vantrice_summary_line("install:  " "cmake --install ${CMAKE_BINARY_DIR} installs into ${CMAKE_INSTALL_PREFIX}")
+  endif()
+  message(NOTICE "${_summary}")
+endfunction()
