@@ -12,9 +12,11 @@
 #include <fstream>
 #include <set>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "tools/report/block_log.h"
 #include "tools/report/html_report.h"
 #include "tools/report/html_summary.h"
 #include "tools/report/json_report.h"
@@ -29,7 +31,8 @@
 namespace {
 
 const char kOptions[] =
-    "  LOG            a log written by vantrice with param3=10 (ten scores a line)\n"
+    "  LOG            a log written by vantrice with param3=10 (ten scores a line); LOG.blocks\n"
+    "                 beside it, from vantrice analyse, is read too when it is there\n"
     "  --summary      one line per log: kind, order, phase, combed frames, fix\n"
     "  --version      print the version\n";
 
@@ -79,6 +82,16 @@ bool WriteOut(const std::string& path, const std::string& data) {
   return false;
 }
 
+// The block file beside the log, when there is one, checked to be the log's.
+std::optional<BlockLog> BlocksBeside(const std::string& log, const std::vector<FrameScores>& frames) {
+  const std::string path = BlockLogPath(log);
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return std::nullopt;
+  BlockLog blocks = ReadBlockLog(path);
+  CheckBlockLogMatches(blocks, path, frames, log);
+  return blocks;
+}
+
 // Frames missing from a log are worth a word, not a refusal: the frames
 // logged are reported as they are.
 void WarnOfMissingFrames(const std::string& name, const std::vector<FrameScores>& frames) {
@@ -120,6 +133,7 @@ int Summary(const Options& o) {
   for (const std::string& log : o.logs) {
     try {
       const std::vector<FrameScores> frames = ReadScoreLog(log);
+      [[maybe_unused]] const std::optional<BlockLog> blocks = BlocksBeside(log, frames);  // for the engine
       const ClipAnalysis analysis = AnalyseLog(frames);
       WarnOfMissingFrames(log, frames);
       table += SummaryLine(log, analysis);
@@ -205,7 +219,7 @@ bool WriteReportFile(const std::string& path, const std::string& data, const std
 }
 
 int WriteReports(const std::string& name, const std::vector<FrameScores>& frames, const ReportOutputs& o,
-                 const std::string& program) {
+                 const std::string& program, [[maybe_unused]] const BlockLog* blocks) {
   program_name = program;
   for (const std::string* file : {&o.report.input, &o.report.output}) {
     if (!ShellCanPass(*file, o.report.shell)) {
@@ -268,7 +282,9 @@ int ReportCommand(const std::vector<std::string>& args, const std::string& progr
   if (o.svg == "-") return Usage("--svg needs a file name, not standard output");
 
   try {
-    return WriteReports(o.logs[0], ReadScoreLog(o.logs[0]), o, program_name);
+    const std::vector<FrameScores> frames = ReadScoreLog(o.logs[0]);
+    const std::optional<BlockLog> blocks = BlocksBeside(o.logs[0], frames);
+    return WriteReports(o.logs[0], frames, o, program_name, blocks ? &*blocks : nullptr);
   } catch (const std::exception& e) {
     std::cerr << program_name << ": " << e.what() << "\n";
     return 1;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/report/block_log.h"
 #include "tools/report/clip_pictures.h"
 #include "tools/report/report_text.h"
 #include "tools/report/score_log.h"
@@ -41,8 +42,9 @@ bool WriteReportFile(const std::string& path, const std::string& data, const std
 // Writes the report of the clip whose scores are `frames` (`name` is the
 // log's name, for the JSON and messages): the plot and the JSON where asked,
 // then the text on standard output; a warning on standard error when frames
-// are missing from the log. Returns the exit code: 0, 1 with a message
+// are missing from the log. `blocks`, where there is one, is the clip's
+// block file (block_log.h). Returns the exit code: 0, 1 with a message
 // beginning with `program` when an output cannot be written, 2 when the
 // shell asked for cannot pass a file name.
 int WriteReports(const std::string& name, const std::vector<FrameScores>& frames, const ReportOutputs& outputs,
-                 const std::string& program);
+                 const std::string& program, const BlockLog* blocks = nullptr);
