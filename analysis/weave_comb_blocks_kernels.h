@@ -11,15 +11,9 @@
 
 #include "analysis/weave_comb_blocks.h"
 #include "analysis/weave_comb_dispatch.h"
+#include "analysis/weave_comb_fused_kernels.h"
 
-struct BlockPasses {
-    WeaveCombBlocksFunction yuy2;
-    WeaveCombBlocksFunction planar;
-
-    constexpr WeaveCombBlocksFunction Of(LumaLayout layout) const {
-        return layout == LumaLayout::kPlanar ? planar : yuy2;
-    }
-};
+using BlockPasses = LayoutPasses<WeaveCombBlocksFunction>;
 
 // The plain passes: the references.
 extern const BlockPasses kBlockPassesPlain;

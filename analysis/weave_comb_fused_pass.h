@@ -259,7 +259,7 @@ private:
 
     // The scored lines of the frame, a group at a time, across the row.
     template <class Sink>
-    static void Sweep(const uint8_t* current, const uint8_t* next, int pitch, int lines, int threshold,
+    static VANTRICE_INLINE void Sweep(const uint8_t* current, const uint8_t* next, int pitch, int lines, int threshold,
                       const ColumnPlan& plan, Sink& sink) {
         const ptrdiff_t field_pitch = 2 * static_cast<ptrdiff_t>(pitch);
         for (int k = 3; k <= lines + 2; k += kGroupLines) {

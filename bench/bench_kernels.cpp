@@ -129,51 +129,29 @@ void BM_FiveCalls(benchmark::State& state, bool from_memory) {
 }
 
 // The fused pass of one request, through the dispatching entry of its layout
-// as the filter calls it.
-void BM_Fused(benchmark::State& state, LumaLayout layout, WeaveCombLevel level, bool from_memory) {
+// as the filter calls it; or with `blocks` its block pass (the frame's scores
+// and every block's sums in one sweep), through its entry as vantrice analyse
+// calls it.
+void BM_Pass(benchmark::State& state, LumaLayout layout, WeaveCombLevel level, bool from_memory, bool blocks) {
     if (!ForceWeaveCombLevel(level)) {
         state.SkipWithError("level not available on this CPU");
         return;
     }
     const std::span<const FramePair> pairs = Pairs(state, from_memory);
     const int threshold = static_cast<int>(state.range(2));
+    std::vector<uint32_t> sums(static_cast<size_t>(BlockGridOf(pairs[0].width, pairs[0].height).Count()) * 10);
     int scores[10];
     size_t next = 0;
     for (auto _ : state) {
         const FramePair& f = pairs[next];
-        if (layout == LumaLayout::kPlanar)
-            WeaveCombFusedPlanar(scores, f.current_planar.data(), f.next_planar.data(), f.width, f.height,
-                                 f.planar_pitch, threshold);
+        const bool planar = layout == LumaLayout::kPlanar;
+        const uint8_t* current = planar ? f.current_planar.data() : f.current.data();
+        const uint8_t* next_frame = planar ? f.next_planar.data() : f.next.data();
+        const int row = planar ? f.width : f.row_size, pitch = planar ? f.planar_pitch : f.pitch;
+        if (blocks)
+            WeaveCombBlocks(layout, scores, sums.data(), current, next_frame, row, f.height, pitch, threshold);
         else
-            WeaveCombFused(scores, f.current.data(), f.next.data(), f.row_size, f.height, f.pitch, threshold);
-        next = next + 1 == pairs.size() ? 0 : next + 1;
-        benchmark::DoNotOptimize(scores);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * FrameBytes(pairs[0], layout));
-}
-
-// The block pass of one request (the frame's scores and every block's sums
-// in one sweep), through its entry as vantrice analyse calls it.
-void BM_Blocks(benchmark::State& state, LumaLayout layout, WeaveCombLevel level, bool from_memory) {
-    if (!ForceWeaveCombLevel(level)) {
-        state.SkipWithError("level not available on this CPU");
-        return;
-    }
-    const std::span<const FramePair> pairs = Pairs(state, from_memory);
-    const int threshold = static_cast<int>(state.range(2));
-    const FramePair& first = pairs[0];
-    std::vector<uint32_t> sums(static_cast<size_t>(BlockGridOf(first.width, first.height).Count()) * 10);
-    int scores[10];
-    size_t next = 0;
-    for (auto _ : state) {
-        const FramePair& f = pairs[next];
-        if (layout == LumaLayout::kPlanar)
-            WeaveCombBlocks(layout, scores, sums.data(), f.current_planar.data(), f.next_planar.data(), f.width,
-                            f.height, f.planar_pitch, threshold);
-        else
-            WeaveCombBlocks(layout, scores, sums.data(), f.current.data(), f.next.data(), f.row_size, f.height,
-                            f.pitch, threshold);
+            WeaveCombFused(layout, scores, current, next_frame, row, f.height, pitch, threshold);
         next = next + 1 == pairs.size() ? 0 : next + 1;
         benchmark::DoNotOptimize(scores);
         benchmark::DoNotOptimize(sums.data());
@@ -248,10 +226,10 @@ void RegisterAll() {
                     for (WeaveCombLevel level : kLevels) {
                         if (!WeaveCombCpuHas(level)) continue;
                         const std::string name = "Fused" + layout_name + where + "/" + WeaveCombLevelName(level);
-                        benchmark::RegisterBenchmark(name.c_str(), BM_Fused, layout, level, from_memory)
+                        benchmark::RegisterBenchmark(name.c_str(), BM_Pass, layout, level, from_memory, false)
                             ->Args({w, h, threshold});
                         const std::string blocks = "Blocks" + layout_name + where + "/" + WeaveCombLevelName(level);
-                        benchmark::RegisterBenchmark(blocks.c_str(), BM_Blocks, layout, level, from_memory)
+                        benchmark::RegisterBenchmark(blocks.c_str(), BM_Pass, layout, level, from_memory, true)
                             ->Args({w, h, threshold});
                     }
             }

@@ -2,23 +2,14 @@
 #include <vector>
 
 #include "fuzz/fuzz_entries.h"
+#include "fuzz/message_lines.h"
 #include "tools/report/block_log.h"
 
 namespace {
 
 const char kName[] = "fuzz.log.blocks";
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t eol = text.find('\n', at);
-        if (eol == std::string::npos) eol = text.size();
-        lines.push_back(text.substr(at, eol - at));
-        at = eol + 1;
-    }
-    return lines;
-}
+using fuzz_text::Lines;
 
 // As the reader has it: spaces and tabs only, but for a CR at the end.
 bool Blank(std::string line) {
@@ -26,12 +17,7 @@ bool Blank(std::string line) {
     return line.find_first_not_of(" \t") == std::string::npos;
 }
 
-// The number after `from` in the message up to a non-digit, or 0.
-size_t NumberAt(const std::string& message, size_t from) {
-    size_t n = 0, i = from;
-    while (i < message.size() && message[i] >= '0' && message[i] <= '9' && n < 1000000000) n = n * 10 + (message[i++] - '0');
-    return i > from ? n : 0;
-}
+using fuzz_text::LineNumberIn;
 
 // The header and one more line, read alone: the line's frame, or false.
 bool ParseAlone(const std::string& header, const std::string& line, BlockLog& one) {
@@ -57,9 +43,9 @@ std::string CheckRefusal(const std::string& message, const std::vector<std::stri
     const size_t twice = message.find(twice_text);
     if (twice != std::string::npos) {
         const size_t numbers = twice + twice_text.size();
-        const size_t first = NumberAt(message, numbers);
+        const size_t first = LineNumberIn(message, numbers);
         const size_t and_at = message.find(" and ", numbers);
-        const size_t second = and_at == std::string::npos ? 0 : NumberAt(message, and_at + 5);
+        const size_t second = and_at == std::string::npos ? 0 : LineNumberIn(message, and_at + 5);
         BlockLog a, b;
         if (header == lines.size() || first <= header + 1 || second <= first || second > lines.size() ||
             !ParseAlone(lines[header], lines[first - 1], a) || !ParseAlone(lines[header], lines[second - 1], b))
@@ -68,7 +54,7 @@ std::string CheckRefusal(const std::string& message, const std::vector<std::stri
             return "the two lines named are not one frame with other values";
         return "";
     }
-    const size_t line = NumberAt(message, prefix.size());
+    const size_t line = LineNumberIn(message, prefix.size());
     if (line == 0 || line > lines.size()) return "a refusal that names no line of the file";
     if (line == header + 1) {
         if (message.find(": not a block file of vantrice analyse (its first line") == std::string::npos)
@@ -130,7 +116,7 @@ std::string FuzzBlockLog(const uint8_t* data, size_t size, InjectedFault fault) 
         std::string message = e.what();
         if (fault == InjectedFault::kBlockLineNamedWrong) {
             const size_t at = message.find(':') + 1;
-            const size_t n = NumberAt(message, at);
+            const size_t n = LineNumberIn(message, at);
             if (n > 0) message = std::string(kName) + ":" + std::to_string(n + 1) + message.substr(message.find(':', at));
         }
         return CheckRefusal(message, Lines(text));

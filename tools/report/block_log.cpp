@@ -1,11 +1,7 @@
 #include "tools/report/block_log.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -130,24 +126,16 @@ BlockLog ParseBlockLog(const std::string& text, const std::string& name) {
   BlockLog log;
   std::vector<Read> frames;
   bool header = false;
-  size_t line_no = 0, pos = 0;
-  while (pos < text.size()) {
-    size_t eol = text.find('\n', pos);
-    if (eol == std::string::npos) eol = text.size();
-    const char* p = text.data() + pos;
-    const char* end = text.data() + eol;
-    pos = eol + 1;
-    ++line_no;
-    if (end > p && end[-1] == '\r') --end;
+  ForEachLogLine(text, [&](size_t line_no, const char* p, const char* end) {
     Tokens t(p, end);
-    if (t.AtEnd()) continue;
+    if (t.AtEnd()) return;
     if (!header) {
       if (!ParseHeader(t, log.grid) || log.grid != BlockGridShapeOf(log.grid.width, log.grid.height) ||
           log.grid.columns == 0)
         throw LogError(Where(name, line_no) + "not a block file of vantrice analyse (its first line must read \"" +
                        kMagic + " 1 frame WxH grid CxR block 32x16\" for the frame's grid)");
       header = true;
-      continue;
+      return;
     }
     Read r{{}, {}, line_no};
     bool ok = t.Number(r.scores.frame);
@@ -180,7 +168,7 @@ BlockLog ParseBlockLog(const std::string& text, const std::string& name) {
     }
     if (problem) throw LogError(Where(name, line_no) + problem + " (write the file with vantrice analyse)");
     frames.push_back(std::move(r));
-  }
+  });
   if (!header) throw LogError(name + ": not a block file of vantrice analyse (empty file)");
 
   std::stable_sort(frames.begin(), frames.end(),
@@ -200,16 +188,7 @@ BlockLog ParseBlockLog(const std::string& text, const std::string& name) {
   return log;
 }
 
-BlockLog ReadBlockLog(const std::string& path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) throw LogError("cannot read " + path + ": is a folder");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw LogError("cannot read " + path + ": " + std::strerror(errno));
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) throw LogError("cannot read " + path + ": " + std::strerror(errno));
-  return ParseBlockLog(text.str(), path);
-}
+BlockLog ReadBlockLog(const std::string& path) { return ParseBlockLog(ReadLogText(path), path); }
 
 void CheckBlockLogMatches(const BlockLog& blocks, const std::string& name, const std::vector<FrameScores>& log,
                           const std::string& log_name) {
