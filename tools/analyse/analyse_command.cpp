@@ -264,7 +264,9 @@ int AnalyseCommand(const std::vector<std::string>& args, const std::string& prog
         }
         if (text && WriteReports(in.display, in.frames, outputs, program, &in.blocks) != 0) status = 1;
         if (many) {
-            const ClipAnalysis analysis = AnalyseScores(in.frames);
+            AnalysisOptions options = outputs.analysis;
+            options.blocks = &in.blocks.frames;
+            const ClipAnalysis analysis = AnalyseScores(in.frames, options);
             table += SummaryLine(in.display, analysis);
             if (!o.outputs.json.empty())
                 records.push_back(JsonReport(in.display, in.frames, analysis, outputs.report, false));

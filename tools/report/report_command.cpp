@@ -49,7 +49,9 @@ const std::string kReportOptions = std::string(
     "                 folder, one page per log and index.html, a table of them all)\n"
     "  --picture-limit KB\n"
     "                 the page's pictures of the clip (--input), at most KB kilobytes in all\n"
-    "                 (default 4000; 0: none)\n";
+    "                 (default 4000; 0: none)\n"
+    "  --assume CADENCE  read the whole clip as this cadence (3:2, 2:3:3:2, euro, \"2:2 shifted\") and list\n"
+    "                 the frames that do not fit it\n";
 
 // The program's name as messages and the usage give it.
 std::string program_name = "vantrice-report";
@@ -133,8 +135,10 @@ int Summary(const Options& o) {
   for (const std::string& log : o.logs) {
     try {
       const std::vector<FrameScores> frames = ReadScoreLog(log);
-      [[maybe_unused]] const std::optional<BlockLog> blocks = BlocksBeside(log, frames);  // for the engine
-      const ClipAnalysis analysis = AnalyseLog(frames);
+      const std::optional<BlockLog> blocks = BlocksBeside(log, frames);
+      AnalysisOptions options = o.analysis;
+      if (blocks) options.blocks = &blocks->frames;
+      const ClipAnalysis analysis = AnalyseLog(frames, options);
       WarnOfMissingFrames(log, frames);
       table += SummaryLine(log, analysis);
       if (!o.json.empty() || !o.html.empty()) records.push_back(JsonReport(log, frames, analysis, o.report, false));
@@ -210,6 +214,18 @@ bool ParseReportOption(const std::vector<std::string>& args, size_t& i, ReportOu
     }
     return true;
   }
+  if (arg == "--assume") {
+    if (i + 1 >= args.size()) {
+      problem = "--assume needs a cadence: 3:2, 2:3:3:2, euro or \"2:2 shifted\"";
+      return true;
+    }
+    const std::string& name = args[++i];
+    for (Cadence c : AllCadences()) {
+      if (name == InfoOf(c).name) o.analysis.assume = c;
+    }
+    if (!o.analysis.assume) problem = "unknown cadence " + name + " for --assume: 3:2, 2:3:3:2, euro or \"2:2 shifted\"";
+    return true;
+  }
   return false;
 }
 
@@ -219,7 +235,7 @@ bool WriteReportFile(const std::string& path, const std::string& data, const std
 }
 
 int WriteReports(const std::string& name, const std::vector<FrameScores>& frames, const ReportOutputs& o,
-                 const std::string& program, [[maybe_unused]] const BlockLog* blocks) {
+                 const std::string& program, const BlockLog* blocks) {
   program_name = program;
   for (const std::string* file : {&o.report.input, &o.report.output}) {
     if (!ShellCanPass(*file, o.report.shell)) {
@@ -229,7 +245,9 @@ int WriteReports(const std::string& name, const std::vector<FrameScores>& frames
     }
   }
   WarnOfMissingFrames(name, frames);
-  const ClipAnalysis analysis = AnalyseLog(frames);
+  AnalysisOptions options = o.analysis;
+  if (blocks) options.blocks = &blocks->frames;
+  const ClipAnalysis analysis = AnalyseLog(frames, options);
   if (!o.svg.empty() && !WriteOut(o.svg, RenderSvg(frames, analysis, o.report.clock))) return 1;
   if (!o.html.empty()) {
     std::string warning;

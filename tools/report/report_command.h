@@ -10,6 +10,7 @@
 #include "tools/report/clip_pictures.h"
 #include "tools/report/report_text.h"
 #include "tools/report/score_log.h"
+#include "tools/report/verdict.h"
 
 // Runs the command on its arguments (the program's name not among them);
 // messages begin with `program` ("vantrice report", "vantrice-report").
@@ -24,6 +25,7 @@ struct ReportOutputs {
   std::string html;       // the page's file name (a folder for many logs); empty: none
   size_t picture_limit = kDefaultPictureLimit;  // bytes of the page's pictures, at most; 0: none
   ReportOptions report;
+  AnalysisOptions analysis;
 };
 
 // Takes the report option at args[i], if it is one, into `outputs` and moves
