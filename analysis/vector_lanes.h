@@ -18,6 +18,9 @@
 // another (the emulated AVX-512BW build of the tests links beside the real one).
 namespace {
 
+// Four 32-bit lanes: what a vector's 128-bit chunks add up to (SumChunks).
+typedef int32_t Int32x4 __attribute__((vector_size(16)));
+
 template <int kBytes>
 struct Lanes16 {
     static constexpr int kLanes = kBytes / 2;
@@ -51,9 +54,10 @@ struct Lanes16 {
         return lanes >= static_cast<int16_t>(first);
     }
 
+    typedef int32_t Int32Vec __attribute__((vector_size(kBytes)));
+
 protected:
     typedef uint16_t UnsignedVec __attribute__((vector_size(kBytes)));
-    typedef int32_t Int32Vec __attribute__((vector_size(kBytes)));
 
     static VANTRICE_INLINE int SumInt32Lanes(Int32Vec v) {
         int32_t lanes[kBytes / 4];

@@ -24,3 +24,12 @@ void WeaveCombReference(int& score_ab, int& score_ba, const uint8_t* field_a, co
 // line's size, 2 x width x height.
 void WeaveCombPlanarReference(int& score_ab, int& score_ba, const uint8_t* field_a, const uint8_t* field_b, int width,
                               int height, int pitch, int threshold);
+
+// The two raw sums behind the reference's scores, over part of the fields:
+// the luma at byte offsets first_byte, first_byte + step, ... below end_byte
+// (step 2 for YUY2, 1 for planar luma) on the scored lines k in
+// [first_line, end_line). A whole frame is bytes 0 to row_size and k from 3
+// to (height - 15) / 2 + 3 (none below a height of 15).
+void WeaveCombSumsReference(int64_t& sum_ab, int64_t& sum_ba, const uint8_t* field_a, const uint8_t* field_b,
+                            int first_byte, int end_byte, int step, int first_line, int end_line, int pitch,
+                            int threshold);

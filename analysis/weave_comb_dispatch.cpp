@@ -144,9 +144,12 @@ bool ForceWeaveCombLevel(WeaveCombLevel level) {
 }
 
 WeaveCombLevel WeaveCombActiveLevel() {
+    // By the table alone, without asking the CPU again: the block passes ask
+    // on every frame. A level this build lacks has the plain table.
     const FusedPasses& installed = Installed();
+    if (&installed == &kFusedPassesPlain) return WeaveCombLevel::kPlain;
     for (WeaveCombLevel level : kVectorLevels)
-        if (WeaveCombCpuHas(level) && &installed == &PassesOf(level)) return level;
+        if (&installed == &PassesOf(level)) return level;
     return WeaveCombLevel::kPlain;
 }
 

@@ -9,15 +9,17 @@
 
 #include "analysis/weave_comb_fused.h"
 
-// An instruction set's fused passes, one per layout.
-struct FusedPasses {
-    WeaveCombFusedFunction yuy2;
-    WeaveCombFusedFunction planar;
+// An instruction set's passes of one kind, one per layout.
+template <class Function>
+struct LayoutPasses {
+    Function yuy2;
+    Function planar;
 
-    constexpr WeaveCombFusedFunction Of(LumaLayout layout) const {
-        return layout == LumaLayout::kPlanar ? planar : yuy2;
-    }
+    constexpr Function Of(LumaLayout layout) const { return layout == LumaLayout::kPlanar ? planar : yuy2; }
 };
+
+// An instruction set's fused passes.
+using FusedPasses = LayoutPasses<WeaveCombFusedFunction>;
 
 // The plain passes: the references.
 extern const FusedPasses kFusedPassesPlain;

@@ -18,6 +18,10 @@
 //   RoundingShiftRight3(x)  (x + 4) >> 3, for 0 <= x < 2^15
 //   SumLanes(x)             the sum of the lanes, each below 2^15
 //   Widened(p)              kLanes bytes from p, one to a lane
+//   PairSums(x)             32-bit lane i: lanes 2i and 2i + 1 of x added
+//   PairUp(a, b)            in each 128-bit chunk, its 32-bit lanes of a and
+//                           of b added in pairs: a0 + a1, a2 + a3, b0 + b1, b2 + b3
+//   SumChunks(x)            the 128-bit chunks of x added: four 32-bit lanes
 //   kThresholdOnMagnitude   whether the threshold is tested on |diff|
 //                           (against 8t + 3) rather than on the reduced value
 //                           (against t): the same test, whichever runs faster
@@ -27,7 +31,9 @@
 #include <cstdint>
 
 #include "analysis/vector_lanes.h"
+#include "analysis/weave_comb_blocks.h"
 #include "analysis/weave_comb_fused.h"
+#include "analysis/weave_comb_blocks_kernels.h"
 #include "analysis/weave_comb_fused_kernels.h"
 
 namespace {
@@ -39,6 +45,8 @@ struct LumaBytes {
     static constexpr int kStep = kPlanar ? 1 : 2;  // from one position's luma byte to the next
     static constexpr WeaveCombFusedFunction kReference =
         kPlanar ? &WeaveCombFusedPlanarReference : &WeaveCombFusedReference;
+    static constexpr WeaveCombBlocksFunction kBlocksReference =
+        kPlanar ? &WeaveCombBlocksPlanarReference : &WeaveCombBlocksReference;
 
     // The last byte read of a line: row is the pass's row_size (width for planar).
     static int LastByte(int row) { return kPlanar ? row - 1 : (row - 1) & ~1; }
@@ -123,19 +131,33 @@ public:
             Bytes::kReference(scores, current, next, row_size, height, pitch, threshold);
             return;
         }
-        const ColumnPlan plan = PlanColumns(last_byte);
-        const int lines = (height - 15) / 2 + 1;
-        const ptrdiff_t field_pitch = 2 * static_cast<ptrdiff_t>(pitch);
-        for (int k = 3; k <= lines + 2; k += kGroupLines) {
-            const int steps = lines + 3 - k < kGroupLines ? lines + 3 - k : kGroupLines;
-            const uint8_t* c = current + (k - 1) * field_pitch;
-            const uint8_t* n = next + (k - 1) * field_pitch;
-            // A reduced 0 adds nothing either way.
-            if (threshold > 0)
-                WalkGroup<true>(c, n, pitch, steps, plan, Limit(threshold), totals);
-            else
-                WalkGroup<false>(c, n, pitch, steps, plan, Vec{}, totals);
+        FrameTotals sink{totals};
+        Sweep(current, next, pitch, ScoredFieldLines(height), threshold, PlanColumns(last_byte), sink);
+        WeaveCombFusedScores(scores, totals, Bytes::ScoredRowSize(row_size), height);
+    }
+
+    // The same sweep with its sums kept per block as well
+    // (weave_comb_blocks.h): the frame's scores follow from the blocks'.
+    static void RunBlocks(int* scores, uint32_t* block_sums, const uint8_t* current, const uint8_t* next,
+                          int row_size, int height, int pitch, int threshold) {
+        const BlockGrid grid = BlockGridOf(LumaSamples(kLayout, row_size), height);
+        int64_t totals[10] = {};
+        if (grid.Count() == 0 || threshold >= 255) {
+            // Nothing scored, or nothing can count.
+            for (int i = 0; i < grid.Count() * 10; ++i) block_sums[i] = 0;
+            WeaveCombFusedScores(scores, totals, Bytes::ScoredRowSize(row_size), height);
+            return;
         }
+        const int last_byte = Bytes::LastByte(row_size);
+        if (last_byte + 1 < kColumnBytes) {
+            // Rows this short have no column that stays inside them.
+            Bytes::kBlocksReference(scores, block_sums, current, next, row_size, height, pitch, threshold);
+            return;
+        }
+        for (int i = 0; i < grid.Count() * 10; ++i) block_sums[i] = 0;
+        BlockSums sink{block_sums, grid.columns * 10};
+        Sweep(current, next, pitch, ScoredFieldLines(height), threshold, PlanColumns(last_byte), sink);
+        for (int i = 0; i < grid.Count() * 10; ++i) totals[i % 10] += block_sums[i];
         WeaveCombFusedScores(scores, totals, Bytes::ScoredRowSize(row_size), height);
     }
 
@@ -173,6 +195,84 @@ private:
         const int tail_offset = last_byte - kColumnBytes + 1;
         // Lane j's luma lies at tail_offset + (kStep - 1) + kStep j.
         return {full_columns, tail_offset, (covered - tail_offset - (Bytes::kStep - 1)) / Bytes::kStep};
+    }
+
+    // Where a sweep's 16-bit sums go. A sink takes the sums of
+    // kWalksPerFlush walks at a time (Flush: `column` is a vector column of
+    // the block they lie in, and zeroes them), and hears when a group of
+    // lines is done (EndGroup: the scored lines done so far).
+    //
+    // The frame pass: every sum into its 64-bit total.
+    struct FrameTotals {
+        int64_t* totals;
+        static constexpr int kWalksPerFlush = kWalksPerWiden;
+        VANTRICE_INLINE void Flush(Vec (&sums)[10], int) { Widen(sums, totals); }
+        VANTRICE_INLINE void EndGroup(int) {}
+    };
+
+    // The block pass: the sums of each block's walks of a group added to
+    // the block's 32-bit sums, all ten at once (AddLaneSums). A group never
+    // spans two rows of blocks.
+    static constexpr int kColumnsPerBlock = kBlockSamples / V::kLanes;
+    static_assert(kColumnsPerBlock * V::kLanes == kBlockSamples && kBlockFieldLines % kGroupLines == 0);
+    struct BlockSums {
+        uint32_t* row;   // the ten sums of each block of the current row of blocks, in order
+        int row_stride;  // from one row of blocks to the next
+        static constexpr int kWalksPerFlush = kColumnsPerBlock;
+
+        VANTRICE_INLINE void Flush(Vec (&sums)[10], int column) {
+            AddLaneSums(sums, row + column / kColumnsPerBlock * 10);
+        }
+
+        VANTRICE_INLINE void EndGroup(int done) {
+            if (done % kBlockFieldLines == 0) row += row_stride;
+        }
+    };
+
+    // out[c] += the sum of sums[c]'s lanes, for the ten; zeroes the sums.
+    // Two levels of PairUp turn every four vectors into one whose chunks
+    // hold a part of each of their four totals, in order; SumChunks adds
+    // the parts.
+    static VANTRICE_INLINE void AddLaneSums(Vec (&sums)[10], uint32_t* out) {
+        using Int32Vec = typename V::Int32Vec;
+        Int32Vec w[10];
+#pragma GCC unroll 10
+        for (int c = 0; c < 10; ++c) {
+            w[c] = V::PairSums(sums[c]);
+            sums[c] = Vec{};
+        }
+        Int32Vec pairs[5], quads[3];
+#pragma GCC unroll 5
+        for (int i = 0; i < 5; ++i) pairs[i] = V::PairUp(w[2 * i], w[2 * i + 1]);
+        quads[0] = V::PairUp(pairs[0], pairs[1]);
+        quads[1] = V::PairUp(pairs[2], pairs[3]);
+        quads[2] = V::PairUp(pairs[4], Int32Vec{});
+        int32_t totals[12];
+#pragma GCC unroll 3
+        for (int i = 0; i < 3; ++i) {
+            const Int32x4 four = V::SumChunks(quads[i]);
+            std::memcpy(totals + 4 * i, &four, sizeof four);
+        }
+#pragma GCC unroll 10
+        for (int c = 0; c < 10; ++c) out[c] += static_cast<uint32_t>(totals[c]);
+    }
+
+    // The scored lines of the frame, a group at a time, across the row.
+    template <class Sink>
+    static VANTRICE_INLINE void Sweep(const uint8_t* current, const uint8_t* next, int pitch, int lines, int threshold,
+                      const ColumnPlan& plan, Sink& sink) {
+        const ptrdiff_t field_pitch = 2 * static_cast<ptrdiff_t>(pitch);
+        for (int k = 3; k <= lines + 2; k += kGroupLines) {
+            const int steps = lines + 3 - k < kGroupLines ? lines + 3 - k : kGroupLines;
+            const uint8_t* c = current + (k - 1) * field_pitch;
+            const uint8_t* n = next + (k - 1) * field_pitch;
+            // A reduced 0 adds nothing either way.
+            if (threshold > 0)
+                WalkGroup<true>(c, n, pitch, steps, plan, Limit(threshold), sink);
+            else
+                WalkGroup<false>(c, n, pitch, steps, plan, Vec{}, sink);
+            sink.EndGroup(k - 3 + steps);
+        }
     }
 
     // Scores `steps` lines of one column into the ten 16-bit sums; current
@@ -242,9 +342,9 @@ private:
     }
 
     // One group of lines across the whole row.
-    template <bool kThresholded>
+    template <bool kThresholded, class Sink>
     static VANTRICE_INLINE void WalkGroup(const uint8_t* current, const uint8_t* next, ptrdiff_t pitch, int steps,
-                                          const ColumnPlan& plan, Vec limit, int64_t* totals) {
+                                          const ColumnPlan& plan, Vec limit, Sink& sink) {
         Vec sums[10] = {};
         int walks = 0;
         for (int c = 0; c < plan.full_columns; ++c) {
@@ -257,8 +357,8 @@ private:
                 WalkColumn<false, kThresholded>(column_current, column_next, pitch, kGroupLines, limit, sums);
             else
                 WalkColumn<false, kThresholded>(column_current, column_next, pitch, steps, limit, sums);
-            if (++walks == kWalksPerWiden) {
-                Widen(sums, totals);
+            if (++walks == Sink::kWalksPerFlush) {
+                sink.Flush(sums, c);
                 walks = 0;
             }
         }
@@ -268,13 +368,21 @@ private:
                                            tail);
             const typename V::Mask keep = V::LanesFrom(plan.tail_first_lane);
             for (int c = 0; c < 10; ++c) sums[c] += V::ZeroUnless(keep, tail[c]);
+            // Its new lanes start at the position column full_columns would.
+            sink.Flush(sums, plan.full_columns);
+        } else if (walks > 0) {
+            sink.Flush(sums, plan.full_columns - 1);
         }
-        Widen(sums, totals);
     }
 };
 
 // An instruction set's fused passes, one per layout (weave_comb_fused_kernels.h).
 template <class V>
 constexpr FusedPasses kFusedPassesOf{&FusedPass<V, LumaLayout::kYuy2>::Run, &FusedPass<V, LumaLayout::kPlanar>::Run};
+
+// Its block passes (weave_comb_blocks_kernels.h).
+template <class V>
+constexpr BlockPasses kBlockPassesOf{&FusedPass<V, LumaLayout::kYuy2>::RunBlocks,
+                                     &FusedPass<V, LumaLayout::kPlanar>::RunBlocks};
 
 }  // namespace

@@ -15,20 +15,29 @@ int Counted(int diff, int threshold) {
     return reduced > threshold ? reduced : 0;
 }
 
-// The two sums over the luma at offsets 0, step, 2 step, ... below row_end.
+// The two sums over the whole frame: the luma at offsets 0, step, 2 step,
+// ... below row_end on every scored line.
 void SumWeaves(int64_t& sum_ab, int64_t& sum_ba, const uint8_t* field_a, const uint8_t* field_b, int row_end,
                int step, int height, int pitch, int threshold) {
+    const int scored_lines = height < 15 ? 0 : (height - 15) / 2 + 1;
+    WeaveCombSumsReference(sum_ab, sum_ba, field_a, field_b, 0, row_end, step, 3, scored_lines + 3, pitch,
+                           threshold);
+}
+
+}  // namespace
+
+void WeaveCombSumsReference(int64_t& sum_ab, int64_t& sum_ba, const uint8_t* field_a, const uint8_t* field_b,
+                            int first_byte, int end_byte, int step, int first_line, int end_line, int pitch,
+                            int threshold) {
     // 64-bit sums: frames beyond 8K would overflow 32 bits; below that the
     // result is the same as with 32-bit sums.
     sum_ab = 0;
     sum_ba = 0;
-    if (height < 15) return;
-    const int scored_lines = (height - 15) / 2 + 1;
     const ptrdiff_t field_pitch = 2 * static_cast<ptrdiff_t>(pitch);
-    for (int k = 3; k <= scored_lines + 2; ++k) {
+    for (int k = first_line; k < end_line; ++k) {
         const uint8_t* a0 = field_a + (k - 1) * field_pitch;
         const uint8_t* b0 = field_b + (k - 1) * field_pitch;
-        for (int x = 0; x < row_end; x += step) {
+        for (int x = first_byte; x < end_byte; x += step) {
             // a[k-1], a[k], a[k+1], a[k+2] and likewise for b.
             const int am = a0[x], ak = a0[x + field_pitch], ap = a0[x + 2 * field_pitch], aq = a0[x + 3 * field_pitch];
             const int bm = b0[x], bk = b0[x + field_pitch], bp = b0[x + 2 * field_pitch], bq = b0[x + 3 * field_pitch];
@@ -43,8 +52,6 @@ void SumWeaves(int64_t& sum_ab, int64_t& sum_ba, const uint8_t* field_a, const u
         }
     }
 }
-
-}  // namespace
 
 void WeaveCombReference(int& score_ab, int& score_ba, const uint8_t* field_a, const uint8_t* field_b, int row_size,
                         int height, int pitch, int threshold) {

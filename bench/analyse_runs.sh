@@ -7,7 +7,10 @@
 # 1.1). Then peak memory (GNU time): analyse on the 20-minute file, and on
 # 20,000 of its frames as Y4M on standard input (the goal: under 300 MB).
 #
-#   bench/analyse_runs.sh [BUILD_DIR] [ROUNDS]
+#   bench/analyse_runs.sh [BUILD_DIR] [ROUNDS] [BASELINE]
+#
+# BASELINE, another vantrice program (a build of another commit), is timed
+# in the same rounds beside them, for the cost of a change.
 #
 # BUILD_DIR (default build-bench) is used as it is when it holds vantrice,
 # else configured and built (Release). The files are made once with
@@ -17,6 +20,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(realpath -m "${1:-$root/build-bench}")
 rounds=${2:-5}
+baseline=${3:-}
 vantrice="$build/tools/vantrice/vantrice"
 
 for tool in ffmpeg awk sort /usr/bin/time; do
@@ -44,7 +48,7 @@ make_h264() {  # name, size, rate, frames, filter
 }
 
 names=(sd hd)
-declare -A clip t_analyse t_ffmpeg
+declare -A clip t_analyse t_ffmpeg t_baseline
 clip[sd]=$(make_h264 sd-20min 720x480 24000/1001 35964 telecine=pattern=23)
 clip[hd]=$(make_h264 hd 1920x1080 30000/1001 1800 null)
 labels=([0]="720x480, 20 minutes telecined (35,964 frames)" [1]="1920x1080 (1,800 frames)")
@@ -56,17 +60,25 @@ for ((r = 0; r < rounds; ++r)); do
   for name in "${names[@]}"; do
     t_analyse[$name]+="$(time_command "$vantrice" analyse -q "${clip[$name]}") "
     t_ffmpeg[$name]+="$(time_command ffmpeg -nostdin -i "${clip[$name]}" -f null -) "
+    [[ -z $baseline ]] || t_baseline[$name]+="$(time_command "$baseline" analyse -q "${clip[$name]}") "
   done
 done
 for i in "${!names[@]}"; do
   name=${names[$i]}
   a=$(printf '%s\n' ${t_analyse[$name]} | median)
   f=$(printf '%s\n' ${t_ffmpeg[$name]} | median)
-  awk -v label="${labels[$i]}" -v a="$a" -v f="$f" -v rounds="$rounds" 'BEGIN {
+  b=0
+  [[ -z $baseline ]] || b=$(printf '%s\n' ${t_baseline[$name]} | median)
+  awk -v label="${labels[$i]}" -v a="$a" -v f="$f" -v b="$b" -v rounds="$rounds" 'BEGIN {
     printf "%s, median of %d interleaved rounds:\n", label, rounds
     printf "  vantrice analyse FILE       %8.3f s\n", a
     printf "  ffmpeg -i FILE -f null -    %8.3f s\n", f
     printf "  analyse / ffmpeg            %8.2f   (goal: at most 1.10)\n", a / f
+    if (b > 0) {
+      printf "  BASELINE analyse FILE       %8.3f s\n", b
+      printf "  BASELINE / ffmpeg           %8.2f\n", b / f
+      printf "  analyse / BASELINE          %8.2f\n", a / b
+    }
   }'
 done
 

@@ -1,14 +1,17 @@
 // One request's fused pass (WeaveCombFused: all ten scores in one sweep) at
 // every level this CPU has, for YUY2 frames and for planar luma
-// (WeaveCombFusedPlanar, FusedPlanar), beside the time to read the request's
-// two frames once (ReadFrames; ReadPlanes for the planar frames), the five
+// (WeaveCombFusedPlanar, FusedPlanar), and its block pass (WeaveCombBlocks:
+// the same scores and every block's sums in one sweep, Blocks), beside the
+// time to read the request's two frames once (ReadFrames; ReadPlanes for the
+// planar frames), the five
 // plain WeaveComb calls that give the same scores (FiveCalls), and the time
 // the fused pass's arithmetic alone takes at each vector level
 // (FusedArithmetic: the floor no arrangement of the memory traffic can beat).
 // The frames are read from the cache, as a benchmark that repeats one
 // request finds them, and again from memory (the FromMemory rows, over
 // copies of the frames larger than the last-level cache). Prints each time
-// as a multiple of the read of the same layout and kind at the end.
+// as a multiple of the read of the same layout and kind at the end, and each
+// block pass's as a multiple of the fused pass's too.
 //
 //   vantrice-bench-kernels [--benchmark_filter=...] [--benchmark_repetitions=N]
 #include <benchmark/benchmark.h>
@@ -24,6 +27,7 @@
 #include <vector>
 
 #include "analysis/weave_comb.h"
+#include "analysis/weave_comb_blocks.h"
 #include "analysis/weave_comb_fused.h"
 #include "analysis/weave_comb_dispatch.h"
 #include "bench/arithmetic_floor.h"
@@ -125,25 +129,32 @@ void BM_FiveCalls(benchmark::State& state, bool from_memory) {
 }
 
 // The fused pass of one request, through the dispatching entry of its layout
-// as the filter calls it.
-void BM_Fused(benchmark::State& state, LumaLayout layout, WeaveCombLevel level, bool from_memory) {
+// as the filter calls it; or with `blocks` its block pass (the frame's scores
+// and every block's sums in one sweep), through its entry as vantrice analyse
+// calls it.
+void BM_Pass(benchmark::State& state, LumaLayout layout, WeaveCombLevel level, bool from_memory, bool blocks) {
     if (!ForceWeaveCombLevel(level)) {
         state.SkipWithError("level not available on this CPU");
         return;
     }
     const std::span<const FramePair> pairs = Pairs(state, from_memory);
     const int threshold = static_cast<int>(state.range(2));
+    std::vector<uint32_t> sums(static_cast<size_t>(BlockGridOf(pairs[0].width, pairs[0].height).Count()) * 10);
     int scores[10];
     size_t next = 0;
     for (auto _ : state) {
         const FramePair& f = pairs[next];
-        if (layout == LumaLayout::kPlanar)
-            WeaveCombFusedPlanar(scores, f.current_planar.data(), f.next_planar.data(), f.width, f.height,
-                                 f.planar_pitch, threshold);
+        const bool planar = layout == LumaLayout::kPlanar;
+        const uint8_t* current = planar ? f.current_planar.data() : f.current.data();
+        const uint8_t* next_frame = planar ? f.next_planar.data() : f.next.data();
+        const int row = planar ? f.width : f.row_size, pitch = planar ? f.planar_pitch : f.pitch;
+        if (blocks)
+            WeaveCombBlocks(layout, scores, sums.data(), current, next_frame, row, f.height, pitch, threshold);
         else
-            WeaveCombFused(scores, f.current.data(), f.next.data(), f.row_size, f.height, f.pitch, threshold);
+            WeaveCombFused(layout, scores, current, next_frame, row, f.height, pitch, threshold);
         next = next + 1 == pairs.size() ? 0 : next + 1;
         benchmark::DoNotOptimize(scores);
+        benchmark::DoNotOptimize(sums.data());
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * FrameBytes(pairs[0], layout));
@@ -215,7 +226,10 @@ void RegisterAll() {
                     for (WeaveCombLevel level : kLevels) {
                         if (!WeaveCombCpuHas(level)) continue;
                         const std::string name = "Fused" + layout_name + where + "/" + WeaveCombLevelName(level);
-                        benchmark::RegisterBenchmark(name.c_str(), BM_Fused, layout, level, from_memory)
+                        benchmark::RegisterBenchmark(name.c_str(), BM_Pass, layout, level, from_memory, false)
+                            ->Args({w, h, threshold});
+                        const std::string blocks = "Blocks" + layout_name + where + "/" + WeaveCombLevelName(level);
+                        benchmark::RegisterBenchmark(blocks.c_str(), BM_Pass, layout, level, from_memory, true)
                             ->Args({w, h, threshold});
                     }
             }
@@ -250,21 +264,26 @@ public:
 
     void PrintRatios() const {
         std::printf(
-            "\nFive calls and fused passes / read of both frames once (%s read; FromMemory rows against the read "
-            "from memory, Planar rows against the read of the planar frames):\n",
+            "\nFive calls, fused and block passes / read of both frames once (%s read; FromMemory rows against the "
+            "read from memory, Planar rows against the read of the planar frames); block passes also / the fused "
+            "pass of the same frames:\n",
             SumBytesLevel());
         for (const std::string& name : order_) {
-            if (name.rfind("FiveCalls", 0) != 0 && name.rfind("Fused", 0) != 0) continue;
-            // {FiveCalls|Fused|FusedPlanar}[Arithmetic|FromMemory]/<level>/<w>/<h>/<threshold>
+            const bool blocks = name.rfind("Blocks", 0) == 0;
+            if (name.rfind("FiveCalls", 0) != 0 && name.rfind("Fused", 0) != 0 && !blocks) continue;
+            // {FiveCalls|Fused|Blocks}[Planar][Arithmetic|FromMemory]/<level>/<w>/<h>/<threshold>
             const size_t size_at = name.find('/', name.find('/') + 1);
             const size_t threshold_at = name.rfind('/');
             const bool from_memory = name.find("FromMemory/") != std::string::npos;
-            const bool planar = name.rfind("FusedPlanar", 0) == 0;
+            const bool planar = name.rfind("FusedPlanar", 0) == 0 || name.rfind("BlocksPlanar", 0) == 0;
             const std::string read = std::string(planar ? "ReadPlanes" : "ReadFrames") + (from_memory ? "FromMemory" : "") +
                                      name.substr(size_at, threshold_at - size_at) + "/0";
             const auto found = times_.find(read);
             if (found == times_.end()) continue;
-            std::printf("  %-44s %6.2f\n", name.c_str(), times_.at(name) / found->second);
+            std::printf("  %-44s %6.2f", name.c_str(), times_.at(name) / found->second);
+            const auto fused = blocks ? times_.find("Fused" + name.substr(6)) : times_.end();
+            if (fused != times_.end()) std::printf("  %6.2f x fused", times_.at(name) / fused->second);
+            std::printf("\n");
         }
     }
 

@@ -29,13 +29,16 @@ const char* CombMeterCore::RefuseFrame(const FrameView& current) {
     return nullptr;
 }
 
-bool CombMeterCore::Score(const FrameView& current, const FrameView& next, int (&scores)[10]) const {
+bool CombMeterCore::SameGeometry(const FrameView& current, const FrameView& next) {
     // Both frames are addressed with frame n's geometry. A next frame laid
     // out differently would be read past its end or at the wrong places, so
     // such a pair is not measured.
-    if (next.pitch != current.pitch || next.row_size != current.row_size || next.height != current.height ||
-        next.layout != current.layout)
-        return false;
+    return next.pitch == current.pitch && next.row_size == current.row_size && next.height == current.height &&
+           next.layout == current.layout;
+}
+
+bool CombMeterCore::Score(const FrameView& current, const FrameView& next, int (&scores)[10]) const {
+    if (!SameGeometry(current, next)) return false;
     // The ten weaves of the four fields Ct, Cb = Ct + pitch, Nt, Nb = Nt + pitch, in log column order.
     WeaveCombFused(current.layout, scores, current.data, next.data, current.row_size, current.height, current.pitch,
                    threshold);

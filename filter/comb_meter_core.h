@@ -4,6 +4,9 @@
 // the refusals in their own way.
 #pragma once
 
+#include <cstdint>
+
+#include "filter/block_evidence.h"
 #include "filter/frame_view.h"
 
 namespace comb_meter_messages {
@@ -60,6 +63,14 @@ public:
     // laid out otherwise than frame n is not read: no scores (false).
     bool Score(const FrameView& current, const FrameView& next, int (&scores)[10]) const;
 
+    // The same scores and, from the same sweep, the blocks worth keeping
+    // (block_evidence.h). `block_sums` is room for BlockSumCount(current)
+    // sums. In block_evidence.cpp: the plugins, which keep no blocks, link
+    // none of the block passes.
+    bool ScoreBlocks(const FrameView& current, const FrameView& next, int (&scores)[10], uint32_t* block_sums,
+                     FrameBlockEvidence& evidence) const;
+    static int BlockSumCount(const FrameView& frame);
+
     // Appends frame n's line as the selector asks (0 to 9: that column, 10:
     // all ten, else none). The file is opened for appending and closed again
     // on every call, so it is created even when no line is due; a file that
@@ -67,6 +78,10 @@ public:
     void AppendLogLine(int n, const int (&scores)[10]) const;
 
 private:
+    // Whether frame n+1 is laid out as frame n, so that it can be read with
+    // frame n's geometry.
+    static bool SameGeometry(const FrameView& current, const FrameView& next);
+
     const char* log_path;
     int threshold;
     int selector;

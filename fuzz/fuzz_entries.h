@@ -22,6 +22,8 @@ enum class InjectedFault {
     kValueMissing,          // FuzzParameters: the last matched value removed
     kLogLineNamedWrong,     // FuzzReportLog: a refusal names the line after the one it means
     kLogFrameLost,          // FuzzReportLog: the second frame read left out
+    kBlockLineNamedWrong,   // FuzzBlockLog: a refusal names the line after the one it means
+    kBlockOutsideTheGrid,   // FuzzBlockLog: the first block read moved out of the grid
 };
 
 // The bytes as a Y4M stream, read from memory and again from a file: every
@@ -46,3 +48,10 @@ std::string FuzzParameters(const uint8_t* data, size_t size, InjectedFault fault
 // line read alone, in frame order, and give a whole report: ranges over every
 // frame in order, a chain per range, the text, JSON, plot and scripts.
 std::string FuzzReportLog(const uint8_t* data, size_t size, InjectedFault fault = InjectedFault::kNone);
+
+// The bytes as a block file (LOG.blocks) for vantrice-report. A file it
+// refuses must be refused with a message naming the line that is wrong (or
+// both lines of a frame given with two sets of values); a file it reads must
+// hold every block inside its grid, once a frame, frames in order, read the
+// same when written out again, and belong to a log of its own scores only.
+std::string FuzzBlockLog(const uint8_t* data, size_t size, InjectedFault fault = InjectedFault::kNone);

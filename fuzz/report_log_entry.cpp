@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_entries.h"
+#include "fuzz/message_lines.h"
 #include "tools/report/json_report.h"
 #include "tools/report/log_analysis.h"
 #include "tools/report/report_text.h"
@@ -19,24 +20,8 @@ const char kName[] = "fuzz.log";
 // Past this many lines only the parse itself is checked line by line.
 constexpr size_t kMaxLinesChecked = 4000;
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t eol = text.find('\n', at);
-        if (eol == std::string::npos) eol = text.size();
-        lines.push_back(text.substr(at, eol - at));
-        at = eol + 1;
-    }
-    return lines;
-}
-
-// The number after "fuzz.log:" up to the next ':', or 0.
-size_t LineNumberIn(const std::string& message, size_t from) {
-    size_t n = 0, i = from;
-    while (i < message.size() && message[i] >= '0' && message[i] <= '9' && n < 1000000000) n = n * 10 + (message[i++] - '0');
-    return i > from ? n : 0;
-}
+using fuzz_text::LineNumberIn;
+using fuzz_text::Lines;
 
 // A line parsed alone: its frame, or false when it is not a line of scores.
 bool ParseAlone(const std::string& line, FrameScores& f) {

@@ -6,7 +6,7 @@
 #   scripts/fuzz.sh [SECONDS] [TARGET...]
 #
 # SECONDS per target (default 60, or FUZZ_SECONDS); targets default to all
-# four. New inputs that grow coverage go to build-fuzz/corpus/<target>/, not
+# five. New inputs that grow coverage go to build-fuzz/corpus/<target>/, not
 # into the repository's seeds. A crash stops the run and leaves its input in
 # build-fuzz/crashes/<target>/; keep it as a regression case in
 # tests/reliability/regressions/<target>/. FUZZ_ARGS adds libFuzzer flags,
@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-${FUZZ_SECONDS:-60}}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(y4m_reader script parameters report_log)
+[ ${#targets[@]} -gt 0 ] || targets=(y4m_reader script parameters report_log block_log)
 
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all -g"
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \

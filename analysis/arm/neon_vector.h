@@ -14,6 +14,11 @@ struct NeonVector : Lanes16<16> {
     static constexpr bool kThresholdOnMagnitude = false;
     static VANTRICE_INLINE int SumLanes(Vec x) { return vaddlvq_s16(int16x8_t(x)); }
     static VANTRICE_INLINE Vec Widened(const uint8_t* p) { return Vec(vreinterpretq_s16_u16(vmovl_u8(vld1_u8(p)))); }
+    static VANTRICE_INLINE Int32Vec PairSums(Vec x) { return Int32Vec(vpaddlq_s16(int16x8_t(x))); }
+    static VANTRICE_INLINE Int32Vec PairUp(Int32Vec a, Int32Vec b) {
+        return Int32Vec(vpaddq_s32(int32x4_t(a), int32x4_t(b)));
+    }
+    static VANTRICE_INLINE Int32x4 SumChunks(Int32Vec x) { return x; }
 };
 
 }  // namespace

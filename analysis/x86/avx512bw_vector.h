@@ -30,6 +30,23 @@ struct Avx512bwVector : Lanes16<64> {
         return SumInt32Lanes(Int32Vec(_mm512_madd_epi16(__m512i(x), _mm512_set1_epi16(1))));
     }
 
+    static VANTRICE_INLINE Int32Vec PairSums(Vec x) {
+        return Int32Vec(_mm512_madd_epi16(__m512i(x), _mm512_set1_epi16(1)));
+    }
+    // Within each 128-bit chunk, by vshufps.
+    static VANTRICE_INLINE Int32Vec PairUp(Int32Vec a, Int32Vec b) {
+        const __m512 x = _mm512_castsi512_ps(__m512i(a)), y = _mm512_castsi512_ps(__m512i(b));
+        return Int32Vec(_mm512_castps_si512(_mm512_shuffle_ps(x, y, _MM_SHUFFLE(2, 0, 2, 0)))) +
+               Int32Vec(_mm512_castps_si512(_mm512_shuffle_ps(x, y, _MM_SHUFFLE(3, 1, 3, 1))));
+    }
+    // By shuffles: GCC 12 warns falsely of _mm512_extracti64x4_epi64.
+    static VANTRICE_INLINE Int32x4 SumChunks(Int32Vec x) {
+        typedef int32_t Int32x8 __attribute__((vector_size(32)));
+        const Int32x8 halves = __builtin_shufflevector(x, x, 0, 1, 2, 3, 4, 5, 6, 7) +
+                               __builtin_shufflevector(x, x, 8, 9, 10, 11, 12, 13, 14, 15);
+        return __builtin_shufflevector(halves, halves, 0, 1, 2, 3) + __builtin_shufflevector(halves, halves, 4, 5, 6, 7);
+    }
+
     static VANTRICE_INLINE Vec Widened(const uint8_t* p) {
         return Vec(_mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))));
     }

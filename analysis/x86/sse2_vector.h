@@ -21,6 +21,15 @@ struct Sse2Vector : Lanes16<16> {
         return SumInt32Lanes(Int32Vec(_mm_madd_epi16(__m128i(x), _mm_set1_epi16(1))));
     }
 
+    static VANTRICE_INLINE Int32Vec PairSums(Vec x) { return Int32Vec(_mm_madd_epi16(__m128i(x), _mm_set1_epi16(1))); }
+    // shufps picks from two vectors at once.
+    static VANTRICE_INLINE Int32Vec PairUp(Int32Vec a, Int32Vec b) {
+        const __m128 x = _mm_castsi128_ps(__m128i(a)), y = _mm_castsi128_ps(__m128i(b));
+        return Int32Vec(_mm_castps_si128(_mm_shuffle_ps(x, y, _MM_SHUFFLE(2, 0, 2, 0)))) +
+               Int32Vec(_mm_castps_si128(_mm_shuffle_ps(x, y, _MM_SHUFFLE(3, 1, 3, 1))));
+    }
+    static VANTRICE_INLINE Int32x4 SumChunks(Int32Vec x) { return x; }
+
     static VANTRICE_INLINE Vec Widened(const uint8_t* p) {
         const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
         return Vec(_mm_unpacklo_epi8(bytes, _mm_setzero_si128()));

@@ -129,8 +129,9 @@ check("several files: each report, then the summary", one.returncode == 0 and ou
 check("--jobs 3 prints what --jobs 1 does", three.returncode == 0 and three.stdout == one.stdout,
       three.stderr.decode())
 names = sorted(os.listdir(path("logs")))
-check("--logs: one log per input, shared names by their whole path",
-      names == ["a%2Fclip.mkv.log", "b%2Fclip.mkv.log", "interlaced 422.mkv.log"] and
+logs = ["a%2Fclip.mkv.log", "b%2Fclip.mkv.log", "interlaced 422.mkv.log"]
+check("--logs: one log per input and its block file, shared names by their whole path",
+      names == sorted(logs + [log + ".blocks" for log in logs]) and
       sorted(os.listdir(path("logs3"))) == names, str(names))
 check("--logs: each log the plugin's", read("logs/a%2Fclip.mkv.log") == plugin_log(path("film.mkv"), "yuv422p", 2)
       and read("logs/b%2Fclip.mkv.log") == read("logs/interlaced 422.mkv.log") == read("logs3/b%2Fclip.mkv.log"))

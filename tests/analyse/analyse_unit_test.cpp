@@ -198,6 +198,14 @@ TEST(LogFileTest, AFullDeviceIsAnError) {
     } catch (const AnalyseError& e) {
         EXPECT_STREQ(e.what(), "cannot write the log /dev/full: No space left on device");
     }
+    try {
+        LogFile blocks("/dev/full", "the block file");
+        blocks.Write(std::string(100000, 'x'));
+        blocks.Close();
+        ADD_FAILURE() << "written to a full device";
+    } catch (const AnalyseError& e) {
+        EXPECT_STREQ(e.what(), "cannot write the block file /dev/full: No space left on device");
+    }
 }
 
 }  // namespace

@@ -251,7 +251,7 @@ def check_log_head(ctx, block, result):
 
 def check_many_logs(ctx, names=("film.mkv", "interlaced.mkv", "progressive.mkv")):
     logs = os.path.join(ctx.folder("many"), "logs")
-    got = sorted(os.listdir(logs)) if os.path.isdir(logs) else []
+    got = sorted(n for n in os.listdir(logs) if n.endswith(".log")) if os.path.isdir(logs) else []
     want = sorted(n + ".log" for n in names)
     expect(got == want, f"logs/ holds {got}, not {want}")
     for name in want:

@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct SavedInput {
-    std::string target;  // y4m_reader, script, parameters or report_log
+    std::string target;  // y4m_reader, script, parameters, report_log or block_log
     std::string path;
 };
 
@@ -28,7 +28,7 @@ void PrintTo(const SavedInput& s, std::ostream* os) {
 std::vector<SavedInput> SavedInputs() {
     std::vector<SavedInput> inputs;
     for (const char* root : {REGRESSION_DIR, FUZZ_CORPUS_DIR}) {
-        for (const char* target : {"y4m_reader", "script", "parameters", "report_log"}) {
+        for (const char* target : {"y4m_reader", "script", "parameters", "report_log", "block_log"}) {
             const fs::path dir = fs::path(root) / target;
             if (!fs::is_directory(dir)) continue;
             std::vector<std::string> files;
@@ -47,6 +47,7 @@ std::string Replay(const SavedInput& input) {
     if (input.target == "y4m_reader") return FuzzY4MReader(data, bytes.size());
     if (input.target == "script") return FuzzScript(data, bytes.size());
     if (input.target == "report_log") return FuzzReportLog(data, bytes.size());
+    if (input.target == "block_log") return FuzzBlockLog(data, bytes.size());
     return FuzzParameters(data, bytes.size());
 }
 
@@ -105,6 +106,10 @@ const std::string kPositional = "cii\nc\ni1\ni2\n";
 // A log whose third line is not a line of scores, and one that reads.
 const std::string kBadLog = "0 1 2 3 4 5 6 7 8 9 10\n1 1 2 3 4 5 6 7 8 9 10\n2 x\n3 1 2 3 4 5 6 7 8 9 10\n";
 const std::string kLog = "1 300 900 300 310 900 900 700 800 800 700\n0 300 900 800 310 900 900 800 800 800 800\n";
+// A block file whose third line gives a block outside the grid, and one that reads.
+const std::string kBlocksHeader = "vantrice-blocks 1 frame 64x47 grid 2x2 block 32x16\n";
+const std::string kBadBlocks = kBlocksHeader + "0 1 2 3 4 5 6 7 8 9 10\n1 1 2 3 4 5 6 7 8 9 10 | 2 0 1 1 1 1 1 1 1 1 1 1\n";
+const std::string kBlocks = kBlocksHeader + "1 1 2 3 4 5 6 7 8 9 10 | 1 1 9 0 0 0 0 0 0 0 0 0\n0 0 0 0 0 0 0 0 0 0 0\n";
 
 std::vector<FaultCase> FaultCases() {
     return {
@@ -128,6 +133,10 @@ std::vector<FaultCase> FaultCases() {
         {"log_line_named_wrong", FuzzReportLog, kBadLog, InjectedFault::kLogLineNamedWrong,
          "the line named in a refusal is a line of scores"},
         {"log_frame_lost", FuzzReportLog, kLog, InjectedFault::kLogFrameLost, "not one frame for every frame logged"},
+        {"block_line_named_wrong", FuzzBlockLog, kBadBlocks, InjectedFault::kBlockLineNamedWrong,
+         "a refusal that names no line of the file"},
+        {"block_outside_the_grid", FuzzBlockLog, kBlocks, InjectedFault::kBlockOutsideTheGrid,
+         "a block outside the grid"},
     };
 }
 

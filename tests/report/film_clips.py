@@ -93,6 +93,23 @@ def film_chain(cadence, order, cut=0, film_frames=None):
     return end + cadence_filter(cadence, order) + cut_filter(cut)
 
 
+def measure(clip, log, build, threshold=None):
+    """Measures any clip ffmpeg reads with vantrice analyse of `build` (at
+    its own threshold unless one is given), every frame once (also of a clip
+    of variable frame rate), and writes its comb log, ten scores a line, to
+    `log`, and the frames' blocks beside it (log + ".blocks"). ffmpeg decodes,
+    as it decodes the clip for the checks, into analyse's standard input."""
+    vantrice = os.path.join(os.path.abspath(build), "tools", "vantrice", "vantrice")
+    decode = subprocess.Popen(["ffmpeg", "-nostdin", "-v", "error", "-i", "file:" + os.path.abspath(clip), "-map", "0:v:0",
+                               "-fps_mode", "passthrough", "-pix_fmt", "yuv422p", "-f", "yuv4mpegpipe", "-"],
+                              stdout=subprocess.PIPE)
+    args = [vantrice, "analyse", "-q", "--log", log] + ([] if threshold is None else ["--threshold", str(threshold)])
+    run = subprocess.run(args + ["-"], stdin=decode.stdout, stdout=subprocess.DEVNULL)
+    decode.stdout.close()
+    if decode.wait() != 0 or run.returncode != 0:
+        raise RuntimeError(f"measuring {clip} failed")
+
+
 def y4m_info(path):
     """(rate as "num/den", frames, width, height) of a 4:2:2 or 4:2:0 Y4M file."""
     with open(path, "rb") as f:

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The report's AviSynth and VapourSynth fixes proven in the real hosts. A
-clip made with ffmpeg is measured (measure-clip.sh), and the fix the report
+clip made with ffmpeg is measured (vantrice analyse), and the fix the report
 writes for the host is run in it as written, on the clip as the host's source
 reads it: AviSynth+ 3.7.5 through avisynthplus-run over a Y4M source
 plugin, VapourSynth R65 through vspipe over FFMS2. The fixed clip must hold
@@ -9,8 +9,13 @@ at the film's rate; it is measured again in the same host with vantrice's
 plugin for that host, and that log must read progressive, no frame combed
 (VapourSynth logs in the order frames finish: the report sorts them).
 
-usage: host_round_trip_test.py avisynthplus RUN Y4M_SOURCE PLUGIN MEASURE_CLIP BUILD_DIR REPORT WORK CASE
-       host_round_trip_test.py vapoursynth VS_PREFIX FFMS2 PLUGIN MEASURE_CLIP BUILD_DIR REPORT WORK CASE
+Footage made as real footage is (footage.py: held drawings, edits after the
+telecine, a fade, a grainy still before film, a slow pan in shifted 2:2)
+must give back what it was made from: each film frame woven from its own two
+fields, a still's frames whole.
+
+usage: host_round_trip_test.py avisynthplus RUN Y4M_SOURCE PLUGIN BUILD_DIR REPORT WORK CASE
+       host_round_trip_test.py vapoursynth VS_PREFIX FFMS2 PLUGIN BUILD_DIR REPORT WORK CASE
 """
 import glob
 import json
@@ -21,12 +26,13 @@ import sys
 import typing
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from film_clips import Film, ffmpeg, fixed_clip_checks, frames_differ, luma, start_case, y4m_info  # noqa: E402
+from film_clips import Film, ffmpeg, fixed_clip_checks, frames_differ, luma, measure, start_case, y4m_info  # noqa: E402
+from footage import Clip, Piece, expected_frames, make_clip, matches  # noqa: E402
 from report_json import report_problems  # noqa: E402
 
 HOST = sys.argv[1]
-HOST_PROGRAM, SOURCE_PLUGIN, PLUGIN, MEASURE, BUILD, REPORT, WORK = map(os.path.abspath, sys.argv[2:9])
-CASE = sys.argv[9]
+HOST_PROGRAM, SOURCE_PLUGIN, PLUGIN, BUILD, REPORT, WORK = map(os.path.abspath, sys.argv[2:8])
+CASE = sys.argv[8]
 HOST_ENV = None
 if HOST == "vapoursynth":
     # vspipe of the VapourSynth built from the host material, with its
@@ -51,6 +57,7 @@ class Case(typing.NamedTuple):
     # leave them as they are ("marked"), keep each range's rate and every
     # frame's duration ("variable"), or be absent ("none").
     expect: str = "progressive"
+    footage: typing.Optional[Clip] = None  # made as real footage is: judged against what it was made from
 
 
 def film(cadence, order, cut=0, rate="24000/1001"):
@@ -102,6 +109,10 @@ def film_beside_video(out):
         os.remove(p)
     return out
 
+def footage(clip, expect="progressive", rate="24000/1001"):
+    return Case(None, clip.kind, rate=rate, expect=expect, footage=clip)
+
+
 CASES = {
     "32-tff": film("3:2", "tff"),
     "32-bff-cut-2": film("3:2", "bff", cut=2),
@@ -122,6 +133,29 @@ CASES = {
     # frame; an AviSynth clip has one rate, so there is no script.
     "film-beside-video": Case(film_beside_video, "mixed", expect="variable"),
     "film-beside-video-none": Case(film_beside_video, "mixed", expect="none"),
+    # Animation: drawings held for a mix of film frames, telecined.
+    "anime-held": footage(Clip("anime", (352, 240), [Piece("film", "cel", 7, 0, 80, "3:2", "bff", cut=1,
+                                                           holds=(2, 2, 3, 1, 2, 3))], "telecined", "bff", "3:2")),
+    # Film edited after the telecine: three scenes, each cut into its cycle
+    # elsewhere, a range each.
+    "edits": footage(Clip("edits", (480, 360), [
+        Piece("film", "rgbtestsrc", 3, 0, 30, "3:2", "tff", cut=0, end=22),
+        Piece("film", "colorchart", 9, 0, 30, "3:2", "tff", cut=4, skip=40, end=20),
+        Piece("film", "testsrc2", 1, 0, 30, "3:2", "tff", cut=1, skip=100, end=24)], "mixed", "tff")),
+    # A fade at the video rate over telecined film.
+    "fade": footage(Clip("fade", (480, 360), [Piece("film", "testsrc2", 6, 4, 80, "3:2", "bff", fade="out")],
+                         "telecined", "bff", "3:2")),
+    # A grainy still on video, then film: VapourSynth keeps each frame's
+    # duration; an AviSynth clip has one rate, so there is no script.
+    "grain-still-then-film": footage(Clip("still", (480, 360), [
+        Piece("still", "smptehdbars", 2, 6, 45), Piece("film", "smptehdbars", 2, 6, 60, "3:2", "bff", cut=2)],
+        "mixed", "bff", variable=True), expect="variable-footage"),
+    "grain-still-then-film-none": footage(Clip("still", (480, 360), [
+        Piece("still", "smptehdbars", 2, 6, 45), Piece("film", "smptehdbars", 2, 6, 60, "3:2", "bff", cut=2)],
+        "mixed", "bff", variable=True), expect="none"),
+    # A slow pan, 2:2 with the fields shifted by one.
+    "slow-pan-shifted": footage(Clip("pan", (720, 576), [Piece("film", "pan", 7, 0, 60, "2:2 shifted", "bff")],
+                                     "telecined", "bff", "2:2 shifted"), rate="25/1"),
 }
 
 failures = []
@@ -170,9 +204,13 @@ def vapoursynth_fix(clip, script_lines, fixed, after_log, work):
 
 
 case, work = start_case(CASES, CASE, WORK)
-clip = case.make(os.path.join(work, "clip.y4m"))
+truths = None
+if case.footage:
+    clip, truths = make_clip(case.footage, work)
+else:
+    clip = case.make(os.path.join(work, "clip.y4m"))
 log = os.path.join(work, "before.log")
-subprocess.run([MEASURE, clip, log, BUILD], check=True)
+measure(clip, log, BUILD)
 report = json.loads(subprocess.run([REPORT, log, "--json", "-"], capture_output=True, text=True, check=True).stdout)
 check("JSON has every key, of its type", not report_problems(report, True), report_problems(report, True))
 check(f"kind {case.kind}", report["kind"] == case.kind, report["verdict"])
@@ -183,7 +221,19 @@ if lines:
     print(f"-- {HOST}:\n{lines}--")
     fixed, after_log = os.path.join(work, "fixed.y4m"), os.path.join(work, "after.log")
     (avisynth_fix if HOST == "avisynthplus" else vapoursynth_fix)(clip, lines, fixed, after_log, work)
-    if os.path.exists(fixed) and case.expect == "variable":
+    if os.path.exists(fixed) and case.footage:
+        if case.expect == "variable-footage":
+            with open(os.path.join(work, "timecodes.txt")) as f:
+                times = [float(t) for t in f.read().split("\n")[1:] if t.strip()]
+            steps = {round(b - a) for a, b in zip(times, times[1:])}
+            check("each frame with its own duration: the video's 33 ms, the film's 42 ms", steps <= {33, 34, 41, 42},
+                  sorted(steps))
+        else:
+            check(f"rate {case.rate}", y4m_info(fixed)[0] == case.rate, y4m_info(fixed)[0])
+        got, expected = luma(fixed), expected_frames(case.footage, truths, luma(clip))
+        check("what the clip was made from: each film frame woven from its two fields, a still's frames whole",
+              matches(got, expected), f"{len(got)} frames for {sum(len(e[1]) for e in expected)}")
+    elif os.path.exists(fixed) and case.expect == "variable":
         # Each frame once, with its own duration: the video's 1001/30000 s,
         # then the film's 1001/24000 s (the film's first two frames weave
         # clean and may go with the video).
@@ -206,7 +256,7 @@ if lines:
         for name, ok, detail in fixed_clip_checks(fixed, case.rate, reference, y4m_info(clip)[1], case.frames,
                                                   case.slack):
             check(name, ok, detail)
-    if os.path.exists(after_log) and case.expect != "marked":
+    if os.path.exists(after_log) and case.expect != "marked" and not case.footage:
         after = json.loads(subprocess.run([REPORT, after_log, "--json", "-"], capture_output=True, text=True,
                                           check=True).stdout)
         check("measured again in the host: progressive", after["kind"] == "progressive", after["verdict"])

@@ -277,14 +277,17 @@ check("100,000 frames: band has upper and lower edge", len(band) == 2 * len(pi),
 # 200,000 frames at 24000/1001: 3:2, 3:2 again at another phase from frame
 # 80,000 (a break at an edit), 2:3:3:2 from 120,000, 3:2 from 160,000, and
 # two scores far above the rest.
+# (2:3:3:2's mixed frame, 3, shows its bottom field again in the next frame,
+# as 2:3:3:2 does: woven with itself a line apart it scores far below.)
 ROWS = {0: [344, 1216, 1016, 350, 1222, 1019, 1208, 1008, 1209, 1005],
         1: [352, 1354, 352, 356, 356, 1145, 235, 1131, 1346, 235],
-        2: [1400, 2000, 360, 1150, 365, 1990, 1340, 1300, 1520, 1130]}
+        2: [1400, 2000, 360, 1150, 365, 1990, 1340, 1300, 1520, 1130],
+        3: [1400, 1400, 360, 1150, 365, 1150, 1340, 240, 240, 1130]}
 rng = random.Random(5)
 longest = []
 for n in range(200000):
     position = (n + 2) % 5 if 80000 <= n < 120000 else n % 5
-    row = ROWS[(0, 1, 2, 0, 0)[position] if 120000 <= n < 160000 else (0, 1, 2, 2, 0)[position]]
+    row = ROWS[(0, 1, 3, 0, 0)[position] if 120000 <= n < 160000 else (0, 1, 2, 2, 0)[position]]
     s = [v + rng.randint(0, 25) for v in row]
     if n in (50000, 170001):
         s[0] = 20000

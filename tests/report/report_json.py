@@ -6,12 +6,13 @@ trip tests."""
 TOP = {
     "log": (str,), "frames_logged": (int,), "verdict": (str,), "kind": (str,), "order": (str, None),
     "phase": (int, None), "combed_frames": (int,), "ranges": (list,), "fix": (dict,), "cadence": (str, None),
-    "frame_rate": (str, None), "missing_frames": (list,),
+    "frame_rate": (str, None), "missing_frames": (list,), "assumed": (str, None), "not_fitting": (list, None),
 }
 RANGE = {
     "first": (int,), "last": (int,), "kind": (str,), "order": (str, None), "phase": (int, None),
     "description": (str,), "filter": (str, None), "cadence": (str, None),
     "start_time": (float, int, None), "end_time": (float, int, None), "combed_frames": (int,), "off_pattern": (list,),
+    "confidence": (float,),
 }
 FIX = {"action": (str,), "filter_option": (str, None), "filter": (str, None), "command": (str, None), "note": (str,),
        "exact": (bool, None), "variable_rate": (bool,), "avisynth": (str, None), "vapoursynth": (str, None),

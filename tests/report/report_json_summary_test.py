@@ -21,6 +21,11 @@ os.makedirs(WORK, exist_ok=True)
 failures = []
 
 
+
+def confidence_word(c):
+    """The text's word for a range's confidence, as README says it."""
+    return "high" if c >= 0.75 else "medium" if c >= 0.4 else "low"
+
 def check(name, ok, detail=""):
     print(("ok   " if ok else "FAIL ") + name + ("" if ok else ": " + str(detail)[:2000]))
     if not ok:
@@ -112,8 +117,10 @@ for name, log in LOGS.items():
                 str(f["in_frame_score"]), "yes" if f["combed"] else "no") for f in report["frames"]]
     check(f"{name}: one frame record per table line, equal", rows == records, (rows[:3], records[:3]))
     listed = [l[2:] for l in lines if l.startswith("  frames ")]
-    want = [f"frames {r['first']}-{r['last']}: {r['description']}" for r in report["ranges"]]
-    check(f"{name}: the ranges listed in the text are the JSON's", listed == want, (listed, want))
+    want = [f"frames {r['first']}-{r['last']}: {r['description']} (confidence {confidence_word(r['confidence'])}, "
+            f"{r['confidence']:.2f}" for r in report["ranges"]]
+    check(f"{name}: the ranges listed in the text are the JSON's, with their confidence",
+          len(listed) == len(want) and all(l.startswith(w) for l, w in zip(listed, want)), (listed, want))
     # Nothing the JSON says of the clip is missing from the text a person
     # reads by default (the records per frame come with --frames).
     default = run(log).stdout
@@ -123,7 +130,7 @@ for name, log in LOGS.items():
     for script in (fix["avisynth"], fix["vapoursynth"]):
         wanted += [l.strip() for l in (script or "").splitlines()]
     for r, chunk in zip(report["ranges"], default.split("\n  frames ")[1:]):
-        wanted.append(f"frames {r['first']}-{r['last']}: {r['description']}\n")
+        wanted.append(f"frames {r['first']}-{r['last']}: {r['description']} (confidence ")
         combed = "combed: none" if r["combed_frames"] == 0 else f"combed: {r['combed_frames']} of "
         off = [f"{a}-{b}" if a != b else str(a) for a, b in r["off_pattern"]][:10]
         want_chunk = [combed] + off + ([r["filter"]] if r["filter"] and len(report["ranges"]) > 1 else [])

@@ -37,10 +37,12 @@ const char kTelecineHead[] =
 
 TEST(ReportText, VerdictFixRangesThenTheCombedFramesSummedUp) {
   const auto log = ModelLog(TelecinedFrames(11, true));
-  EXPECT_EQ(FormatReport(log, AnalyseScores(log), Posix()),
+  const ClipAnalysis a = AnalyseScores(log);
+  EXPECT_EQ(FormatReport(log, a, Posix()),
             std::string(kTelecineHead) +
                 "ranges (1):\n"
-                "  frames 0-9: telecined (3:2 pulldown), top field first, phase 2 (combed frames n mod 5 = 2,3)\n"
+                "  frames 0-9: telecined (3:2 pulldown), top field first, phase 2 (combed frames n mod 5 = 2,3) (" +
+                ConfidenceNote(a, 0) + ")\n"
                 "      combed: 4 of 10, all in the pattern\n\n"
                 "combed frames (4 of 10): all in their ranges' patterns\n");
 }
@@ -77,7 +79,8 @@ TEST(ReportText, MixedContentListsItsRangesWithTheirChains) {
   const auto log = ModelLog(frames);
   ReportOptions options = Posix();
   options.output = "fixed.mkv";
-  EXPECT_EQ(FormatReport(log, AnalyseScores(log), options),
+  const ClipAnalysis a = AnalyseScores(log);
+  EXPECT_EQ(FormatReport(log, a, options),
             "mixed: frames 0-29 progressive; frames 30-58 interlaced, top field first\n"
             "fix: ffmpeg -i INPUT -filter_complex '[0:v]trim=end_frame=30,setpts=PTS-STARTPTS[r0];"
             "[0:v]trim=start_frame=30,setpts=PTS-STARTPTS,bwdif=mode=send_frame:parity=tff[r1];"
@@ -95,9 +98,9 @@ TEST(ReportText, MixedContentListsItsRangesWithTheirChains) {
             "here (std has none), at the frame rate\n"
             "       clip = core.std.Splice([r0, r1])\n\n"
             "ranges (2):\n"
-            "  frames 0-29: progressive\n"
+            "  frames 0-29: progressive (" + ConfidenceNote(a, 0) + ")\n"
             "      combed: none; left as it is\n"
-            "  frames 30-58: interlaced, top field first\n"
+            "  frames 30-58: interlaced, top field first (" + ConfidenceNote(a, 1) + ")\n"
             "      combed: 29 of 29, all in the pattern; chain: bwdif=mode=send_frame:parity=tff\n\n"
             "combed frames (29 of 59): all in their ranges' patterns\n");
 }
@@ -134,9 +137,11 @@ TEST_P(ReportTimes, RangesAndOffPatternFramesAsTimes) {
   ReportOptions options = Posix();
   options.clock.rate = GetParam().rate;
   options.clock.times = GetParam().times;
-  const std::string text = FormatReport(log, AnalyseScores(log), options);
+  const ClipAnalysis a = AnalyseScores(log);
+  const std::string text = FormatReport(log, a, options);
   const std::string want = GetParam().heading + "  frames 0-29" + GetParam().range +
-                           ": telecined (3:2 pulldown), top field first, phase 2 (combed frames n mod 5 = 2,3)\n"
+                           ": telecined (3:2 pulldown), top field first, phase 2 (combed frames n mod 5 = 2,3) (" +
+                           ConfidenceNote(a, 0) + ")\n"
                            "      combed: 13 of 30, 1 out of the pattern: 5" + GetParam().combed + "\n\n"
                            "combed frames (13 of 30): 1 frame out of their ranges' patterns, listed with the ranges\n";
   EXPECT_EQ(text.substr(text.find("ranges (")), want) << text;

@@ -230,6 +230,24 @@ TEST(ClipVerdict, AShortBurstOfInterlacingDoesNotMakeARange) {
   EXPECT_EQ(a.segments.size(), 1u) << ClipVerdict(a);
 }
 
+TEST(ClipVerdict, ASceneOfFiveFramesBetweenCutsIsARangeFewerAreNot) {
+  // Between two cuts after the telecine, five frames of another phase are
+  // read with their own; four, however clearly they show it, are read with
+  // the phase before them (the cut still ends that range, where a film frame
+  // goes on across it).
+  for (int n : {4, 5}) {
+    std::vector<ModelFrame> frames = Join(TelecinedFrames(23, true), TelecinedFrames(n, true, 2));
+    frames = Join(frames, TelecinedFrames(30, true, 4));
+    std::vector<FrameScores> log = ModelLog(frames);
+    CutAfter(log, 22);
+    CutAfter(log, 22 + static_cast<size_t>(n));
+    const ClipAnalysis a = AnalyseScores(log);
+    ASSERT_EQ(a.segments.size(), 3u) << ClipVerdict(a);
+    EXPECT_EQ(a.segments[1].first, 23u);
+    EXPECT_EQ(a.segments[1].phase, n == 4 ? 2 : 3) << ClipVerdict(a);
+  }
+}
+
 TEST(ClipVerdict, FrameNumbersComeFromTheLog) {
   const ClipAnalysis a = AnalyseScores(ModelLog(TelecinedFrames(21, true), 1000));
   // Frames 1002-1003 are the combed pair: 1002 mod 5 = 2.
@@ -346,6 +364,170 @@ TEST(ClipVerdict, WithinInterlacedVideoAFrameMuchCleanerThanItsLinkStillCombs) {
   EXPECT_FALSE(a.frames[17].interlaced);
   EXPECT_EQ(ClipVerdict(a), "interlaced, bottom field first");
   EXPECT_EQ(CombedRanges(a), "0-38");
+}
+
+// --- readings from the frames that show something ----------------------------
+// 3:2 as ffmpeg's telecine lays it out from its first frame: combed at 2, 3.
+const std::vector<int> k32 = {2, 3};
+
+std::string Telecined32(const char* order, int phase) {
+  return std::string("telecined (3:2 pulldown), ") + order + ", phase " + std::to_string(phase) +
+         " (combed frames n mod 5 = " + std::to_string(phase) + "," + std::to_string((phase + 1) % 5) + ")";
+}
+
+struct HeldCase {
+  const char* what;
+  bool top_first;
+  int skip_fields;
+  std::vector<int> holds;
+  int phase;
+};
+void PrintTo(const HeldCase& c, std::ostream* os) { *os << c.what; }
+
+class HeldDrawings : public testing::TestWithParam<HeldCase> {};
+
+TEST_P(HeldDrawings, ReadAsTheirTelecineAndCombOnlyWhereTheDrawingChanges) {
+  // A frame whose fields hold one drawing is neither for nor against a
+  // phase: the phase comes from the frames where the drawing changes.
+  const HeldCase& c = GetParam();
+  const std::vector<ModelFrame> frames = HeldPulldownFrames(91, c.top_first, k32, c.skip_fields, 5, c.holds);
+  const ClipAnalysis a = AnalyseScores(ModelLog(frames));
+  ASSERT_EQ(a.segments.size(), 1u) << ClipVerdict(a);
+  const Segment& s = a.segments[0];
+  EXPECT_EQ(s.kind, ContentKind::kTelecined) << c.what;
+  EXPECT_EQ(s.cadence, Cadence::k32) << c.what;
+  EXPECT_EQ(s.order, c.top_first ? FieldOrder::kTopFirst : FieldOrder::kBottomFirst) << c.what;
+  // On twos every drawing spans five fields from the first: two phases of
+  // 3:2 lay the same drawings over the same fields (and pick the same
+  // pictures), and either is right.
+  if (c.phase >= 0) {
+    EXPECT_EQ(s.phase, c.phase) << c.what;
+  }
+  for (const FrameVerdict& v : a.frames) {
+    const ModelFrame& f = frames[v.frame];
+    EXPECT_EQ(v.combed, f.top.picture != f.bottom.picture) << c.what << ", frame " << v.frame;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Animation, HeldDrawings,
+    testing::Values(HeldCase{"on twos, top first", true, 0, {2}, -1},
+                    HeldCase{"on threes, bottom first", false, 0, {3}, 2},
+                    HeldCase{"a mix of holds, top first, two fields cut", true, 2, {2, 2, 3, 1, 2, 3}, 1},
+                    HeldCase{"threes and twos, bottom first, six fields cut", false, 6, {3, 2}, 4}),
+    [](const testing::TestParamInfo<HeldCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST(ClipVerdict, AFilmCutAfterTheTelecineChangesPhaseAtTheCut) {
+  // Two scenes telecined apart and cut after the telecine, at frames 23 and
+  // 31: each a range of its own, from the cut to the next, with its phase.
+  std::vector<ModelFrame> frames = Join(TelecinedFrames(23, true), TelecinedFrames(8, true, 2));
+  frames = Join(frames, TelecinedFrames(30, true, 4));
+  std::vector<FrameScores> log = ModelLog(frames);
+  CutAfter(log, 22);
+  CutAfter(log, 30);
+  const ClipAnalysis a = AnalyseScores(log);
+  ASSERT_EQ(a.segments.size(), 3u) << ClipVerdict(a);
+  EXPECT_EQ(RangeText(a.segments[0]), "frames 0-22 " + Telecined32("top field first", 2));
+  // The eight frames between the cuts, two cut from their telecine: their
+  // combed frames at 0, 1 of their own cycle, frames 23 and 24.
+  EXPECT_EQ(RangeText(a.segments[1]), "frames 23-30 " + Telecined32("top field first", 3));
+  EXPECT_EQ(RangeText(a.segments[2]), "frames 31-59 " + Telecined32("top field first", 4));
+}
+
+TEST(ClipVerdict, ACutThatKeepsTheCadenceEndsTheRangeWhereAFilmFrameGoesOnAcrossIt) {
+  // The phase goes on across the cut, but the cut falls between the two
+  // mixed frames: the first one's last field and the next frame's first
+  // are two scenes' fields, which a field selection across the cut would
+  // weave together.
+  std::vector<FrameScores> log = ModelLog(Join(TelecinedFrames(23, false), TelecinedFrames(30, false, 3)));
+  CutAfter(log, 22);  // frame 22: n mod 5 = 2, the first mixed frame
+  const ClipAnalysis a = AnalyseScores(log);
+  ASSERT_EQ(a.segments.size(), 2u) << ClipVerdict(a);
+  EXPECT_EQ(RangeText(a.segments[0]), "frames 0-22 " + Telecined32("bottom field first", 2));
+  EXPECT_EQ(RangeText(a.segments[1]), "frames 23-51 " + Telecined32("bottom field first", 2));
+  // A cut between whole film frames (after frame 19, n mod 5 = 4) cuts
+  // none: one range.
+  std::vector<FrameScores> whole = ModelLog(Join(TelecinedFrames(20, false), TelecinedFrames(30, false)));
+  CutAfter(whole, 19);
+  EXPECT_EQ(ClipVerdict(AnalyseScores(whole)), Telecined32("bottom field first", 2));
+}
+
+TEST(ClipVerdict, GrainOverAStillOnVideoBeforeFilmIsAStillRangeOfItsOwn) {
+  // A still picture on video, new grain in every frame, then telecined
+  // film: the still is not taken apart field by field as film.
+  std::vector<FrameScores> still = Grainy(ModelLog(StillFrames(41)), 1500);
+  std::vector<FrameScores> film = Grainy(ModelLog(TelecinedFrames(41, true), 40), 1500);
+  still.pop_back();
+  still.insert(still.end(), film.begin(), film.end());
+  const ClipAnalysis a = AnalyseScores(still);
+  ASSERT_EQ(a.segments.size(), 2u) << ClipVerdict(a);
+  EXPECT_NE(a.segments[0].kind, ContentKind::kTelecined) << ClipVerdict(a);
+  EXPECT_EQ(a.segments[1].kind, ContentKind::kTelecined);
+  EXPECT_GE(a.segments[1].first, 39u);
+  EXPECT_LE(a.segments[1].first, 42u);
+}
+
+TEST(ClipVerdict, AFadeAtTheVideoRateOverFilmKeepsItsCadence) {
+  // The last 25 frames fade out frame by frame after the telecine: every
+  // link to the next frame gains the step in brightness, the repeated
+  // fields' too.
+  std::vector<FrameScores> log = ModelLog(TelecinedFrames(81, true));
+  Faded(log, 55, log.size(), 900);
+  EXPECT_EQ(ClipVerdict(AnalyseScores(log)), Telecined32("top field first", 2));
+}
+
+TEST(ClipVerdict, ASmallThingMovingInInterlacedVideoIsSeenInTheBlocks) {
+  // The frame's totals a still picture's (a small thing moves in a few
+  // blocks only); the blocks that hold it weave as interlaced video does.
+  const std::vector<FrameScores> still = ModelLog(StillFrames(41));
+  const std::vector<FrameScores> moving = ModelLog(InterlacedFrames(41, false));
+  std::vector<FrameBlocks> blocks;
+  for (size_t n = 0; n < still.size(); ++n) {
+    FrameBlocks b;
+    b.frame = still[n].frame;
+    for (uint16_t k = 0; k < 2; ++k) {
+      BlockScores block;
+      block.column = static_cast<uint16_t>(10 + k), block.row = 7;
+      for (size_t c = 0; c < block.score.size(); ++c) block.score[c] = moving[n].score[c] * 10;
+      b.blocks.push_back(block);
+    }
+    blocks.push_back(b);
+  }
+  EXPECT_EQ(ClipVerdict(AnalyseScores(still)), "still (too little motion to tell)");
+  AnalysisOptions options;
+  options.blocks = &blocks;
+  const ClipAnalysis a = AnalyseScores(still, options);
+  EXPECT_EQ(ClipVerdict(a), "interlaced, bottom field first");
+  EXPECT_EQ(CombedRanges(a), "0-39");
+}
+
+TEST(ClipVerdict, HeavyGrainOverFilmShiftedByAFieldKeepsItsCadence) {
+  // 2:2 shifted by one field at 352x288 under heavy grain (noise 18): its
+  // frames mix two film frames only a little, its own weave a short way
+  // from the link that fits towards the other, not at the link's (the
+  // held drawing's, or interlaced video's).
+  const ClipAnalysis a = AnalyseScores(ReadScoreLog(std::string(REPORT_FIXTURES) + "/shifted-22-heavy-grain-352x288.log"));
+  EXPECT_EQ(ClipVerdict(a), "telecined (2:2 pulldown, fields shifted by one), top field first (every frame mixes two "
+                            "film frames)");
+}
+
+TEST(ClipVerdict, WithinPulldownAFrameThatMixesFilmFramesALittleCombs) {
+  // A slow move: the frames 3:2 mixes weave only a little worse than their
+  // link, their own weave a fifth of the way towards the other link; they
+  // comb all the same. At the link's own level (a held drawing) they do not.
+  for (int fifths : {1, 0}) {
+    std::vector<FrameScores> log = ModelLog(TelecinedFrames(41, true));
+    for (FrameScores& f : log) {
+      if (f.frame % 5 != 2 && f.frame % 5 != 3) continue;
+      const uint32_t link = f.score[kNtCb], other = link + 100;
+      f.score[kCtNb] = other;
+      f.score[kCtCb] = link + (other - link) * static_cast<uint32_t>(fifths) / 5;
+    }
+    const ClipAnalysis a = AnalyseScores(log);
+    ASSERT_EQ(a.segments.size(), 1u) << ClipVerdict(a);
+    EXPECT_EQ(a.segments[0].kind, ContentKind::kTelecined);
+    EXPECT_EQ(CombedRanges(a), fifths ? "2-3, 7-8, 12-13, 17-18, 22-23, 27-28, 32-33, 37-38" : "none") << fifths;
+  }
 }
 
 TEST(JudgeFrame, MismatchedOnlyAboveTheCleanLevel) {

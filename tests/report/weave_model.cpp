@@ -77,6 +77,39 @@ std::vector<ModelFrame> PulldownFrames(int count, bool top_first, const std::vec
   return f;
 }
 
+std::vector<ModelFrame> HeldPulldownFrames(int count, bool top_first, const std::vector<int>& copies,
+                                           int skip_fields, int film_interval, const std::vector<int>& holds) {
+  std::vector<ModelFrame> frames = PulldownFrames(count, top_first, copies, skip_fields, film_interval);
+  // Film frame k shows drawing d(k): the pictures and instants of the
+  // drawing's first film frame.
+  std::vector<int> drawing_of;
+  for (int d = 0; static_cast<int>(drawing_of.size()) < 2 * count + 8; ++d) {
+    for (int k = 0; k < holds[static_cast<size_t>(d) % holds.size()]; ++k) drawing_of.push_back(d);
+  }
+  std::vector<int> first_film(drawing_of.back() + 1, -1);
+  for (size_t k = drawing_of.size(); k-- > 0;) first_film[static_cast<size_t>(drawing_of[k])] = static_cast<int>(k);
+  for (ModelFrame& f : frames) {
+    for (ModelField* field : {&f.top, &f.bottom}) {
+      const int film = first_film[static_cast<size_t>(drawing_of[static_cast<size_t>(field->picture)])];
+      field->picture = film;
+      field->instant = film * film_interval;
+    }
+  }
+  return frames;
+}
+
+void CutAfter(std::vector<FrameScores>& log, size_t n) {
+  for (int c : {kCtNb, kNtCb, kCbNt, kNbCt, kCtNt, kNbCb, kCbNb, kNtCt}) {
+    log[n].score[static_cast<size_t>(c)] = 20000 + static_cast<uint32_t>(c) * 37;
+  }
+}
+
+void Faded(std::vector<FrameScores>& log, size_t first, size_t last, uint32_t step) {
+  for (size_t n = first; n < last && n < log.size(); ++n) {
+    for (int c : {kCtNb, kNtCb, kCbNt, kNbCt, kCtNt, kNbCb, kCbNb, kNtCt}) log[n].score[static_cast<size_t>(c)] += step;
+  }
+}
+
 std::vector<FrameScores> Grainy(std::vector<FrameScores> log, uint32_t grain) {
   for (FrameScores& f : log) {
     for (int c = 0; c < kColumns; ++c) {

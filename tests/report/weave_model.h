@@ -36,6 +36,21 @@ std::vector<ModelFrame> TelecinedFrames(int count, bool top_first, int skip = 0)
 std::vector<ModelFrame> PulldownFrames(int count, bool top_first, const std::vector<int>& copies, int skip_fields,
                                        int film_interval);
 
+// The same of animation: each drawing held for `holds` film frames in turn
+// ({2} on twos, {3}, or a mix), the film frames of one drawing one picture
+// at one instant.
+std::vector<ModelFrame> HeldPulldownFrames(int count, bool top_first, const std::vector<int>& copies,
+                                           int skip_fields, int film_interval, const std::vector<int>& holds);
+
+// Frames n and n+1 of `log` from two scenes: every weave across them as two
+// unrelated pictures make it, far above any motion.
+void CutAfter(std::vector<FrameScores>& log, size_t n);
+
+// A fade at the video rate over frames [first, last) of `log`: every frame
+// a little brighter or darker than the one before, which adds `step` to
+// every weave of a frame's fields with the next frame's.
+void Faded(std::vector<FrameScores>& log, size_t first, size_t last, uint32_t step);
+
 // Scores as heavy grain leaves them: grain and the picture's own comb add as
 // independent errors, so every score becomes sqrt(score^2 + grain^2), give
 // or take a little (grain differs in every field).

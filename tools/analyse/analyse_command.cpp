@@ -18,6 +18,7 @@
 #include "tools/analyse/log_file.h"
 #include "tools/analyse/scoring_pipeline.h"
 #include "tools/analyse/y4m_stream_source.h"
+#include "tools/report/block_log.h"
 #include "tools/report/json_report.h"
 #include "tools/report/report_command.h"
 #include "tools/report/summary_table.h"
@@ -33,12 +34,34 @@ struct Input {
     std::string display;  // in messages and the summary
     std::string log;      // where its log goes; empty: none
     std::vector<FrameScores> frames;
+    BlockLog blocks;  // each frame's blocks kept (its `scores` left empty: they are `frames`)
     std::vector<double> seconds;  // each frame's presentation time; < 0: unknown
     unsigned fps_numerator = 0, fps_denominator = 1;
     std::string error;  // why it could not be analysed; empty: it was
     std::string warning;
     bool done = false;
 };
+
+// The report's record of a frame's blocks kept.
+FrameBlocks BlocksOf(const FrameMeasure& m) {
+    FrameBlocks f;
+    f.frame = static_cast<uint32_t>(m.frame);
+    f.blocks.resize(static_cast<size_t>(m.blocks.count));
+    for (int i = 0; i < m.blocks.count; ++i) {
+        BlockScores& b = f.blocks[static_cast<size_t>(i)];
+        b.column = m.blocks.block[i].column;
+        b.row = m.blocks.block[i].row;
+        for (int c = 0; c < kColumns; ++c) b.score[c] = m.blocks.block[i].score[c];
+    }
+    return f;
+}
+
+// Whether `path` names the file the input is.
+bool IsTheInput(const std::string& input, const std::string& path) {
+    struct stat clip {}, named {};
+    return input != "-" && stat(input.c_str(), &clip) == 0 && stat(path.c_str(), &named) == 0 &&
+           clip.st_dev == named.st_dev && clip.st_ino == named.st_ino;
+}
 
 // The progress of several inputs at once, drawn as one line.
 class SharedProgress {
@@ -88,23 +111,34 @@ void Analyse(Input& input, const AnalyseOptions& o, SharedProgress& progress) {
         input.fps_numerator = info.fps_numerator;
         input.fps_denominator = info.fps_denominator;
         progress.Expect(info.frames_expected);
-        std::unique_ptr<LogFile> log;
-        struct stat clip {}, named {};
-        if (!input.log.empty() && input.name != "-" && stat(input.name.c_str(), &clip) == 0 &&
-            stat(input.log.c_str(), &named) == 0 && clip.st_dev == named.st_dev && clip.st_ino == named.st_ino)
+        std::unique_ptr<LogFile> log, blocks_file;
+        const std::string blocks_path = BlockLogPath(input.log);
+        if (!input.log.empty() && IsTheInput(input.name, input.log))
             throw AnalyseError("is the log named (" + input.log + "): it would be overwritten; name another log");
+        if (!input.log.empty() && IsTheInput(input.name, blocks_path))
+            throw AnalyseError("is the block file of the log named (" + blocks_path +
+                               "): it would be overwritten; name another log");
         if (!input.log.empty()) log = std::make_unique<LogFile>(input.log);
+        // Beside a log of its own making only: a device or a pipe has no folder to hold it.
+        if (log && log->Regular()) blocks_file = std::make_unique<LogFile>(blocks_path, "the block file");
         const PairScorer scorer(o.threshold);
         MeasureClip(*source, scorer, MeasuringThreads(o.jobs), [&](const FrameMeasure& m, double seconds) {
             FrameScores f;
             f.frame = static_cast<uint32_t>(m.frame);
             for (int c = 0; c < kColumns; ++c) f.score[c] = static_cast<uint32_t>(m.scores[c]);
+            if (input.frames.empty()) {
+                input.blocks.grid = BlockGridShapeOf(m.width, m.height);
+                if (blocks_file) blocks_file->Write(BlockLogHeader(input.blocks.grid));
+            }
             input.frames.push_back(f);
+            input.blocks.frames.push_back(BlocksOf(m));
             input.seconds.push_back(seconds);
             if (log) log->Write(m);
+            if (blocks_file) blocks_file->Write(BlockLogLine(f, input.blocks.frames.back()));
             progress.Frame();
         });
         if (log) log->Close();
+        if (blocks_file) blocks_file->Close();
         if (file && file->Damage() > 0)
             input.warning = std::to_string(file->Damage()) +
                             " packets could not be read or decoded and were passed over (as ffmpeg passes over "
@@ -119,6 +153,7 @@ void Analyse(Input& input, const AnalyseOptions& o, SharedProgress& progress) {
     if (!input.error.empty()) {
         input.frames.clear();
         input.frames.shrink_to_fit();
+        input.blocks = {};
     }
 }
 
@@ -227,9 +262,11 @@ int AnalyseCommand(const std::vector<std::string>& args, const std::string& prog
             std::printf("== %s\n", in.display.c_str());
             std::fflush(stdout);
         }
-        if (text && WriteReports(in.display, in.frames, outputs, program) != 0) status = 1;
+        if (text && WriteReports(in.display, in.frames, outputs, program, &in.blocks) != 0) status = 1;
         if (many) {
-            const ClipAnalysis analysis = AnalyseScores(in.frames);
+            AnalysisOptions options = outputs.analysis;
+            options.blocks = &in.blocks.frames;
+            const ClipAnalysis analysis = AnalyseScores(in.frames, options);
             table += SummaryLine(in.display, analysis);
             if (!o.outputs.json.empty())
                 records.push_back(JsonReport(in.display, in.frames, analysis, outputs.report, false));
@@ -237,6 +274,7 @@ int AnalyseCommand(const std::vector<std::string>& args, const std::string& prog
         }
         in.frames.clear();
         in.frames.shrink_to_fit();
+        in.blocks = {};
     }
     for (std::thread& t : workers) t.join();
     if (o.jobs > 1) progress.Finish();

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-LogFile::LogFile(const std::string& path) : path_(path) {
+LogFile::LogFile(const std::string& path, const char* what) : path_(path), what_(what) {
     // Binary: the line ends are the core's own bytes on every system.
     file_ = std::fopen(path.c_str(), "wb");
     if (!file_) Fail(errno);
@@ -32,13 +32,17 @@ void LogFile::Fail(int error) {
         file_ = nullptr;
         RemoveIncomplete();
     }
-    throw AnalyseError("cannot write the log " + path_ + ": " + std::strerror(error));
+    throw AnalyseError(std::string("cannot write ") + what_ + " " + path_ + ": " + std::strerror(error));
 }
 
 void LogFile::Write(const FrameMeasure& m) {
     char line[kLogLineCapacity];
     const int length = FormatLogLine(line, m.frame, m.scores, 10, "\r\n");
     if (std::fwrite(line, 1, size_t(length), file_) != size_t(length)) Fail(errno);
+}
+
+void LogFile::Write(const std::string& text) {
+    if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) Fail(errno);
 }
 
 void LogFile::Close() {
@@ -52,7 +56,7 @@ void LogFile::Close() {
     if (std::fclose(file) != 0) {
         const int close_error = errno ? errno : EIO;
         RemoveIncomplete();
-        throw AnalyseError("cannot write the log " + path_ + ": " + std::strerror(close_error));
+        throw AnalyseError(std::string("cannot write ") + what_ + " " + path_ + ": " + std::strerror(close_error));
     }
 }
 

@@ -2,6 +2,7 @@
 // 10, CR LF), through one stream kept open for the whole clip. An existing
 // file at the path is replaced, as an output file is; a clip that fails
 // leaves no log behind (a device or pipe given as the log is left alone).
+// The block file beside the log is written the same way.
 #pragma once
 
 #include <cstdio>
@@ -11,14 +12,19 @@
 
 class LogFile {
 public:
-    // Creates (or empties) the file. Throws AnalyseError when it cannot.
-    explicit LogFile(const std::string& path);
+    // Creates (or empties) the file. Throws AnalyseError when it cannot;
+    // `what` names the file in messages.
+    explicit LogFile(const std::string& path, const char* what = "the log");
     // A log not closed by Close() is incomplete: it is removed.
     ~LogFile();
     LogFile(const LogFile&) = delete;
     LogFile& operator=(const LogFile&) = delete;
 
     void Write(const FrameMeasure& measure);
+    // Lines of another format, as they stand.
+    void Write(const std::string& text);
+    // Whether it is a file of its own making (not a device or a pipe).
+    bool Regular() const { return regular_; }
     // Writes out what is buffered and closes the file. Throws AnalyseError
     // when the file could not be written in full.
     void Close();
@@ -27,6 +33,7 @@ private:
     [[noreturn]] void Fail(int error);
     void RemoveIncomplete();
     std::string path_;
+    const char* what_;
     std::FILE* file_ = nullptr;
     bool regular_ = false;
 };

@@ -9,7 +9,9 @@
 // What is measured of frame n.
 struct FrameMeasure {
     int frame = 0;
-    int scores[10] = {};  // log column order
+    int scores[10] = {};        // log column order
+    int width = 0, height = 0;  // of the frame: luma samples and lines, which its blocks' grid follows
+    FrameBlockEvidence blocks;  // the blocks worth keeping (filter/block_evidence.h)
 };
 
 class PairScorer {
@@ -19,7 +21,8 @@ public:
     // The refusal of a clip whose frames look like `first`, or null.
     static const char* Refuse(const Picture& first) { return CombMeterCore::RefuseFrame(first.luma); }
 
-    // Frame n's measures from frames n and n+1, which have one size and layout.
+    // Frame n's measures from frames n and n+1, which have one size and
+    // layout: the scores and the blocks from one sweep.
     FrameMeasure Measure(int n, const Picture& current, const Picture& next) const;
 
 private:

@@ -7,10 +7,24 @@ namespace {
 // a is clearly above b: by a quarter of b and the noise margin.
 bool Above(uint64_t a, uint64_t b, uint64_t margin) { return a * 4 > b * 5 + margin * 4; }
 
-uint32_t Median(std::vector<uint32_t> values) {
+// How far a clears that bar, from 0 (just) to 1 (by half the bar and the
+// margin again, or more): how much a sign that rests on it tells.
+float Clearance(uint64_t a, uint64_t b, uint64_t margin) {
+  const double bar = static_cast<double>(b) * 1.25 + static_cast<double>(margin);
+  const double by = (static_cast<double>(a) - bar) / (bar / 2 + static_cast<double>(margin));
+  return static_cast<float>(std::clamp(by, 0.0, 1.0));
+}
+
+// The mean of the middle half of `values`: the level most of them have,
+// which moves smoothly where they fall in two groups (a held drawing's
+// frames and those where it changes), as a median jumps between them.
+uint32_t CentralMean(std::vector<uint32_t> values) {
   if (values.empty()) return 0;
-  std::nth_element(values.begin(), values.begin() + static_cast<ptrdiff_t>(values.size() / 2), values.end());
-  return values[values.size() / 2];
+  std::sort(values.begin(), values.end());
+  const size_t from = values.size() / 4, to = values.size() - values.size() / 4;
+  uint64_t sum = 0;
+  for (size_t i = from; i < to; ++i) sum += values[i];
+  return static_cast<uint32_t>(sum / (to - from));
 }
 
 }  // namespace
@@ -41,10 +55,10 @@ std::vector<NoiseLevel> LocalNoiseLevels(const std::vector<FrameScores>& frames)
   for (size_t i = 0; i < n; ++i) {
     const size_t begin = i >= kNoiseRadius ? i - kNoiseRadius : 0;
     const size_t end = std::min(n, i + kNoiseRadius + 1);
-    levels.push_back(NoiseLevelOf(Median({lowest.begin() + static_cast<ptrdiff_t>(begin),
-                                          lowest.begin() + static_cast<ptrdiff_t>(end)}),
-                                  Median({highest.begin() + static_cast<ptrdiff_t>(begin),
-                                          highest.begin() + static_cast<ptrdiff_t>(end)})));
+    levels.push_back(NoiseLevelOf(CentralMean({lowest.begin() + static_cast<ptrdiff_t>(begin),
+                                               lowest.begin() + static_cast<ptrdiff_t>(end)}),
+                                  CentralMean({highest.begin() + static_cast<ptrdiff_t>(begin),
+                                               highest.begin() + static_cast<ptrdiff_t>(end)})));
   }
   return levels;
 }
@@ -66,24 +80,30 @@ FrameVerdict JudgeFrame(const FrameScores& f, const NoiseLevel& noise) {
   // top field repeats, Ct/Nb and Nb/Ct when the bottom one does.
   const bool repeats = (f.score[kNtCb] == f.score[kCtCb] && f.score[kCbNt] == f.score[kCbCt]) ||
                        (f.score[kCtNb] == f.score[kCtCb] && f.score[kNbCt] == f.score[kCbCt]);
+  v.repeats = repeats;
   // Fields a whole frame apart: the two tops, or the two bottoms, of frames n
   // and n+1 (whichever pair moved; in pulldown one pair may be a repeat).
   const uint64_t frame_apart = std::max(std::min(above_floor(f.score[kCtNt]), above_floor(f.score[kNtCt])),
                                         std::min(above_floor(f.score[kCbNb]), above_floor(f.score[kNbCb])));
   v.above_clean = Above(in, above_floor(noise.clean), margin);
-  if (one_sided) v.order = top_link < bottom_link ? FieldOrder::kTopFirst : FieldOrder::kBottomFirst;
+  if (one_sided) v.order = v.link = top_link < bottom_link ? FieldOrder::kTopFirst : FieldOrder::kBottomFirst;
 
   if (Above(in, lo, margin) && v.above_clean) {
     // A field of the next frame fits a field of frame n better than its own
     // partner does, and frame n's own weave stands above the clean level.
     v.mismatched = true;
+    v.strength = Clearance(in, lo, margin);
     // Frame n's fields as far apart as fields a frame apart: two film frames
     // woven together. Interlaced fields are half a frame apart, and fields a
-    // frame apart comb clearly more.
-    v.two_pictures = !Above(frame_apart, in, margin);
+    // frame apart comb clearly more. Or its own weave a third of the way or
+    // more from the link that fits to the other one: in film the three are
+    // no, one and two film frames apart, in interlaced video one, one and
+    // three fields (slow motion, where little combs, shows it best).
+    v.two_pictures = !Above(frame_apart, in, margin) || 3 * (in - lo) >= hi - lo;
   } else if (lo > 3 * in + margin) {
     // Frame n's fields sit together far better than any pairing across frames.
-    v.clean = true;
+    v.clean = v.whole = true;
+    v.strength = 1;
   } else {
     // Frame n's own weave is within reach of the best pairing across frames,
     // while the pairing of the other field order is clearly worse: its fields
@@ -98,6 +118,11 @@ FrameVerdict JudgeFrame(const FrameScores& f, const NoiseLevel& noise) {
     // own weave, by a quarter or by twice the margin (fine detail moving
     // raises all three alike).
     if (!v.interlaced) v.clean = Above(lo, in, margin) || lo > in + 2 * margin;
+    if (v.two_instants) {
+      v.strength = Clearance(hi, lo, margin);
+    } else if (v.clean) {
+      v.strength = std::max(Clearance(lo, in, margin), 0.25f);
+    }
   }
   v.combed = v.mismatched || v.interlaced;
   if (!v.combed) v.order = FieldOrder::kUnknown;

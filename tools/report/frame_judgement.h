@@ -35,8 +35,12 @@ struct FrameVerdict {
   bool two_instants = false;  // interlaced, or its own weave up to three times better than the pairing
                               // across frames (within interlaced video, still of two instants)
   bool clean = false;         // frame n weaves clearly better than any pairing across frames
+  bool whole = false;         // ... over three times better: whole by itself even within interlaced video
   bool above_clean = false;   // frame n's own weave stands clearly above the clean level around it
-  FieldOrder order = FieldOrder::kUnknown;  // the cross-frame link that fits, if one clearly does
+  bool repeats = false;       // a field of frame n comes again in frame n+1, bit for bit (pulldown)
+  float strength = 0;         // how clearly the scores show what sets mismatched, two_instants or clean, 0-1
+  FieldOrder order = FieldOrder::kUnknown;  // the cross-frame link that fits, if one clearly does (combed frames)
+  FieldOrder link = FieldOrder::kUnknown;   // the same for every frame: which link is clearly the better one
 };
 
 FrameVerdict JudgeFrame(const FrameScores& scores, const NoiseLevel& noise);

@@ -34,6 +34,13 @@ std::string PhaseValue(const Segment& s) {
   return std::to_string(s.phase);
 }
 
+// A confidence to two decimals.
+std::string ConfidenceValue(float c) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(c));
+  return text;
+}
+
 std::string CadenceValue(const Segment& s) {
   return s.kind == ContentKind::kTelecined ? JsonString(InfoOf(s.cadence).name) : "null";
 }
@@ -157,7 +164,8 @@ std::string JsonReport(const std::string& log_name, const std::vector<FrameScore
            ", \"filter\": " + StringOrNull(fix.range_filters[k]) + ", \"cadence\": " + CadenceValue(s) +
            ", \"start_time\": " + Seconds(clock.StartMs(s.first)) + ", \"end_time\": " + Seconds(clock.EndMs(s.last)) +
            ", \"combed_frames\": " + std::to_string(combing[k].combed) +
-           ", \"off_pattern\": " + Spans(combing[k].off_pattern) + "}";
+           ", \"off_pattern\": " + Spans(combing[k].off_pattern) +
+           ", \"confidence\": " + ConfidenceValue(s.confidence) + "}";
   }
   out += "\n  ],\n";
   const char* action = fix.action == FixAction::kNothing ? "nothing" :
@@ -191,6 +199,8 @@ std::string JsonReport(const std::string& log_name, const std::vector<FrameScore
   }
   out += ",\n  \"frame_rate\": " + (clock.rate.Known() ? JsonString(FrameRateText(clock.rate)) : std::string("null"));
   out += ",\n  \"missing_frames\": " + Spans(MissingFrames(frames));
+  out += ",\n  \"assumed\": " + (a.assumed ? JsonString(InfoOf(*a.assumed).name) : std::string("null"));
+  out += ",\n  \"not_fitting\": " + (a.assumed ? Spans(a.not_fitting) : std::string("null"));
   return out + "\n}\n";
 }
 

@@ -10,4 +10,4 @@
 
 // AnalyseScores over each run of consecutive frames of `frames` (in frame
 // order, not empty), the runs' verdicts, ranges and noise one after the other.
-ClipAnalysis AnalyseLog(const std::vector<FrameScores>& frames);
+ClipAnalysis AnalyseLog(const std::vector<FrameScores>& frames, const AnalysisOptions& options = {});

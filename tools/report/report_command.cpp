@@ -12,9 +12,11 @@
 #include <fstream>
 #include <set>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "tools/report/block_log.h"
 #include "tools/report/html_report.h"
 #include "tools/report/html_summary.h"
 #include "tools/report/json_report.h"
@@ -29,7 +31,8 @@
 namespace {
 
 const char kOptions[] =
-    "  LOG            a log written by vantrice with param3=10 (ten scores a line)\n"
+    "  LOG            a log written by vantrice with param3=10 (ten scores a line); LOG.blocks\n"
+    "                 beside it, from vantrice analyse, is read too when it is there\n"
     "  --summary      one line per log: kind, order, phase, combed frames, fix\n"
     "  --version      print the version\n";
 
@@ -46,7 +49,9 @@ const std::string kReportOptions = std::string(
     "                 folder, one page per log and index.html, a table of them all)\n"
     "  --picture-limit KB\n"
     "                 the page's pictures of the clip (--input), at most KB kilobytes in all\n"
-    "                 (default 4000; 0: none)\n";
+    "                 (default 4000; 0: none)\n"
+    "  --assume CADENCE  read the whole clip as this cadence (3:2, 2:3:3:2, euro, \"2:2 shifted\") and list\n"
+    "                 the frames that do not fit it\n";
 
 // The program's name as messages and the usage give it.
 std::string program_name = "vantrice-report";
@@ -77,6 +82,16 @@ bool WriteOut(const std::string& path, const std::string& data) {
   if (out) return true;
   std::cerr << program_name << ": cannot write " << path << ": " << std::strerror(errno) << "\n";
   return false;
+}
+
+// The block file beside the log, when there is one, checked to be the log's.
+std::optional<BlockLog> BlocksBeside(const std::string& log, const std::vector<FrameScores>& frames) {
+  const std::string path = BlockLogPath(log);
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return std::nullopt;
+  BlockLog blocks = ReadBlockLog(path);
+  CheckBlockLogMatches(blocks, path, frames, log);
+  return blocks;
 }
 
 // Frames missing from a log are worth a word, not a refusal: the frames
@@ -120,7 +135,10 @@ int Summary(const Options& o) {
   for (const std::string& log : o.logs) {
     try {
       const std::vector<FrameScores> frames = ReadScoreLog(log);
-      const ClipAnalysis analysis = AnalyseLog(frames);
+      const std::optional<BlockLog> blocks = BlocksBeside(log, frames);
+      AnalysisOptions options = o.analysis;
+      if (blocks) options.blocks = &blocks->frames;
+      const ClipAnalysis analysis = AnalyseLog(frames, options);
       WarnOfMissingFrames(log, frames);
       table += SummaryLine(log, analysis);
       if (!o.json.empty() || !o.html.empty()) records.push_back(JsonReport(log, frames, analysis, o.report, false));
@@ -196,6 +214,18 @@ bool ParseReportOption(const std::vector<std::string>& args, size_t& i, ReportOu
     }
     return true;
   }
+  if (arg == "--assume") {
+    if (i + 1 >= args.size()) {
+      problem = "--assume needs a cadence: 3:2, 2:3:3:2, euro or \"2:2 shifted\"";
+      return true;
+    }
+    const std::string& name = args[++i];
+    for (Cadence c : AllCadences()) {
+      if (name == InfoOf(c).name) o.analysis.assume = c;
+    }
+    if (!o.analysis.assume) problem = "unknown cadence " + name + " for --assume: 3:2, 2:3:3:2, euro or \"2:2 shifted\"";
+    return true;
+  }
   return false;
 }
 
@@ -205,7 +235,7 @@ bool WriteReportFile(const std::string& path, const std::string& data, const std
 }
 
 int WriteReports(const std::string& name, const std::vector<FrameScores>& frames, const ReportOutputs& o,
-                 const std::string& program) {
+                 const std::string& program, const BlockLog* blocks) {
   program_name = program;
   for (const std::string* file : {&o.report.input, &o.report.output}) {
     if (!ShellCanPass(*file, o.report.shell)) {
@@ -215,7 +245,9 @@ int WriteReports(const std::string& name, const std::vector<FrameScores>& frames
     }
   }
   WarnOfMissingFrames(name, frames);
-  const ClipAnalysis analysis = AnalyseLog(frames);
+  AnalysisOptions options = o.analysis;
+  if (blocks) options.blocks = &blocks->frames;
+  const ClipAnalysis analysis = AnalyseLog(frames, options);
   if (!o.svg.empty() && !WriteOut(o.svg, RenderSvg(frames, analysis, o.report.clock))) return 1;
   if (!o.html.empty()) {
     std::string warning;
@@ -268,7 +300,9 @@ int ReportCommand(const std::vector<std::string>& args, const std::string& progr
   if (o.svg == "-") return Usage("--svg needs a file name, not standard output");
 
   try {
-    return WriteReports(o.logs[0], ReadScoreLog(o.logs[0]), o, program_name);
+    const std::vector<FrameScores> frames = ReadScoreLog(o.logs[0]);
+    const std::optional<BlockLog> blocks = BlocksBeside(o.logs[0], frames);
+    return WriteReports(o.logs[0], frames, o, program_name, blocks ? &*blocks : nullptr);
   } catch (const std::exception& e) {
     std::cerr << program_name << ": " << e.what() << "\n";
     return 1;

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "tools/report/block_log.h"
 #include "tools/report/clip_pictures.h"
 #include "tools/report/report_text.h"
 #include "tools/report/score_log.h"
+#include "tools/report/verdict.h"
 
 // Runs the command on its arguments (the program's name not among them);
 // messages begin with `program` ("vantrice report", "vantrice-report").
@@ -23,6 +25,7 @@ struct ReportOutputs {
   std::string html;       // the page's file name (a folder for many logs); empty: none
   size_t picture_limit = kDefaultPictureLimit;  // bytes of the page's pictures, at most; 0: none
   ReportOptions report;
+  AnalysisOptions analysis;
 };
 
 // Takes the report option at args[i], if it is one, into `outputs` and moves
@@ -41,8 +44,9 @@ bool WriteReportFile(const std::string& path, const std::string& data, const std
 // Writes the report of the clip whose scores are `frames` (`name` is the
 // log's name, for the JSON and messages): the plot and the JSON where asked,
 // then the text on standard output; a warning on standard error when frames
-// are missing from the log. Returns the exit code: 0, 1 with a message
+// are missing from the log. `blocks`, where there is one, is the clip's
+// block file (block_log.h). Returns the exit code: 0, 1 with a message
 // beginning with `program` when an output cannot be written, 2 when the
 // shell asked for cannot pass a file name.
 int WriteReports(const std::string& name, const std::vector<FrameScores>& frames, const ReportOutputs& outputs,
-                 const std::string& program);
+                 const std::string& program, const BlockLog* blocks = nullptr);

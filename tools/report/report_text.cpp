@@ -83,7 +83,7 @@ std::string RangeLines(const ClipAnalysis& a, const Fix& fix, const std::vector<
     for (; gap < missing.size() && missing[gap].first < s.first; ++gap) {
       out += "  " + SpanText(missing[gap], clock) + ": not in the log\n";
     }
-    out += "  " + SpanText({s.first, s.last}, clock) + ": " + DescribeSegment(s) + "\n";
+    out += "  " + SpanText({s.first, s.last}, clock) + ": " + DescribeSegment(s) + " (" + ConfidenceNote(a, k) + ")\n";
     out += "      " + CombingLine(s, combing[k], clock);
     if (a.segments.size() > 1) {
       const std::string& chain = fix.range_filters[k];
@@ -176,7 +176,8 @@ std::string FormatReport(const std::vector<FrameScores>& frames, const ClipAnaly
                          const ReportOptions& options) {
   const Fix fix = SuggestFix(a);
   const std::vector<FrameSpan> missing = MissingFrames(frames);
-  std::string out = ClipVerdict(a) + "\n" + FixLine(fix, options, missing) + "\n" + ScriptLines(fix, a) + "\n";
+  std::string out =
+      ClipVerdict(a) + "\n" + AssumedLine(a) + FixLine(fix, options, missing) + "\n" + ScriptLines(fix, a) + "\n";
   out += RangeLines(a, fix, missing, options.clock) + "\n";
   if (options.frame_table) {
     out += " frame  cleanest      score  in-frame  combs\n";
@@ -190,4 +191,31 @@ std::string FormatReport(const std::vector<FrameScores>& frames, const ClipAnaly
     out += "\n";
   }
   return out + CombedSummary(a, frames.size(), options.frame_table);
+}
+
+std::string ConfidenceText(const Segment& s) {
+  char value[16];
+  std::snprintf(value, sizeof value, "%.2f", static_cast<double>(s.confidence));
+  return std::string(ConfidenceWord(s.confidence)) + ", " + value;
+}
+
+std::string ConfidenceNote(const ClipAnalysis& a, size_t k) {
+  std::string out = "confidence " + ConfidenceText(a.segments[k]);
+  // Where another reading fits about as well, say which.
+  if (a.segments[k].confidence < kMediumConfidence && k < a.runners_up.size()) {
+    out += "; next best: " + DescribeSegment(a.runners_up[k]);
+  }
+  return out;
+}
+
+std::string AssumedLine(const ClipAnalysis& a) {
+  if (!a.assumed) return "";
+  std::string out = std::string("assumed ") + InfoOf(*a.assumed).description + " for the whole clip; frames that do not fit it: ";
+  if (a.not_fitting.empty()) out += "none";
+  for (size_t k = 0; k < a.not_fitting.size(); ++k) {
+    if (k) out += ", ";
+    out += std::to_string(a.not_fitting[k].first);
+    if (a.not_fitting[k].last > a.not_fitting[k].first) out.append("-").append(std::to_string(a.not_fitting[k].last));
+  }
+  return out + "\n";
 }

@@ -43,3 +43,14 @@ size_t CombedCount(const ClipAnalysis& analysis);
 // "frames 40-99" and, where the clock knows them, ", 00:00:01.335-00:00:03.337":
 // from the start of the first frame to the end of the last.
 std::string SpanText(const FrameSpan& span, const FrameClock& clock);
+
+// "high, 0.94": a range's confidence.
+std::string ConfidenceText(const Segment& segment);
+
+// "confidence high, 0.94", and where it is low the content next best for
+// the range: "confidence low, 0.12; next best: ...". For range k.
+std::string ConfidenceNote(const ClipAnalysis& analysis, size_t k);
+
+// Under the verdict with an assumed cadence: "assumed 3:2 pulldown for the
+// whole clip; frames that do not fit it: 12-13, 40" and a newline; else "".
+std::string AssumedLine(const ClipAnalysis& analysis);

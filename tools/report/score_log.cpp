@@ -47,19 +47,10 @@ std::vector<FrameScores> ParseScoreLog(const std::string& text, const std::strin
     size_t line;
   };
   std::vector<Logged> frames;
-  size_t line_no = 0;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t eol = text.find('\n', pos);
-    if (eol == std::string::npos) eol = text.size();
-    const char* p = text.data() + pos;
-    const char* end = text.data() + eol;
-    pos = eol + 1;
-    ++line_no;
-    if (end > p && end[-1] == '\r') --end;
+  ForEachLogLine(text, [&](size_t line_no, const char* p, const char* end) {
     const char* q = p;
     while (q < end && (*q == ' ' || *q == '\t')) ++q;
-    if (q == end) continue;
+    if (q == end) return;
 
     FrameScores f;
     bool ok = ReadNumber(p, end, f.frame);
@@ -70,7 +61,7 @@ std::vector<FrameScores> ParseScoreLog(const std::string& text, const std::strin
                      "not a line of a frame number and ten scores (write the log with param3=10)");
     }
     frames.push_back({f, line_no});
-  }
+  });
   if (frames.empty()) throw LogError(name + ": no scores in the log (empty file)");
 
   // Hosts that work on many frames at once write the lines in the order the
@@ -119,7 +110,7 @@ std::vector<FrameSpan> MissingFrames(const std::vector<FrameScores>& frames) {
   return missing;
 }
 
-std::vector<FrameScores> ReadScoreLog(const std::string& path) {
+std::string ReadLogText(const std::string& path) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) throw LogError("cannot read " + path + ": is a folder");
   std::ifstream in(path, std::ios::binary);
@@ -127,5 +118,7 @@ std::vector<FrameScores> ReadScoreLog(const std::string& path) {
   std::ostringstream text;
   text << in.rdbuf();
   if (in.bad()) throw LogError("cannot read " + path + ": " + std::strerror(errno));
-  return ParseScoreLog(text.str(), path);
+  return text.str();
 }
+
+std::vector<FrameScores> ReadScoreLog(const std::string& path) { return ParseScoreLog(ReadLogText(path), path); }

@@ -61,3 +61,23 @@ std::vector<FrameSpan> MissingFrames(const std::vector<FrameScores>& frames);
 
 // Reads and parses the file at `path`.
 std::vector<FrameScores> ReadScoreLog(const std::string& path);
+
+// Calls each_line(number, begin, end) for every line of `text`, numbered
+// from 1, without its line end (LF, or CR LF), as the log readers take them.
+template <class EachLine>
+void ForEachLogLine(const std::string& text, EachLine&& each_line) {
+  size_t number = 0, pos = 0;
+  while (pos < text.size()) {
+    size_t eol = text.find('\n', pos);
+    if (eol == std::string::npos) eol = text.size();
+    const char* begin = text.data() + pos;
+    const char* end = text.data() + eol;
+    pos = eol + 1;
+    if (end > begin && end[-1] == '\r') --end;
+    each_line(++number, begin, end);
+  }
+}
+
+// The whole text of the file at `path`; a LogError naming it when it cannot
+// be read (or is a folder).
+std::string ReadLogText(const std::string& path);

@@ -2,258 +2,215 @@
 
 #include <algorithm>
 
+#include "tools/report/content_model.h"
+#include "tools/report/scene_cuts.h"
+#include "tools/report/segmentation.h"
+
 namespace {
 
-// Frames of a window judged together: two cadence periods.
-constexpr int kWindow = 10;
-// Runs of fewer frames are taken as noise in the surrounding content.
-constexpr int kMinRun = 5;
+// A range is five frames at least: fewer are taken for the content around
+// them.
+constexpr size_t kMinRun = 5;
 
-// Windows of the Euro cadence: two of its 25-frame cycles.
-constexpr int kLongWindow = 50;
+// The price of a change of content, in frames that do not fit: a change is
+// made where more than about this many frames misfit the content before it.
+constexpr float kChangePrice = 2.5f;
 
-// Within pulldown only a frame whose fields belong to two film frames
-// combs; elsewhere a frame of fields of two instants combs too, and within
-// interlaced video every frame that looks so.
-bool CombsIn(const Segment& s, const FrameVerdict& v) {
+// A frame where pulldown mixes two film frames shows it a little where its
+// own weave lies this far from its link towards the other link.
+constexpr float kSomeMix = 0.1f;
+
+// In progressive content a frame's own weave must stand this far above the
+// clean level to count as combed (an average reduced difference of about an
+// eighth over the whole frame): less is the coding noise of fields woven
+// from two decoded frames, which no eye sees.
+constexpr uint32_t kVisibleComb = 64;
+
+// Ties between readings that fit alike go to the one more footage has:
+// progressive, interlaced, 3:2 and the rest of the cadences, a hair per
+// frame. One is not a tie: animation on twos lays its
+// drawings over the fields as 2:3:3:2 lays film frames (five fields each):
+// what fits both is taken for 3:2, which far more footage has; real 2:3:3:2
+// shows it where a frame is whole that 3:2 would mix.
+float Bias(const Segment& r) {
+  switch (r.kind) {
+    case ContentKind::kProgressive: return 0;
+    case ContentKind::kInterlaced: return 0.001f;
+    case ContentKind::kTelecined:
+      return r.cadence == Cadence::k32 ? 0.0015f : r.cadence == Cadence::k2332 ? 0.06f : 0.002f;
+    default: return 0.003f;
+  }
+}
+
+// What the report calls combed: within pulldown a frame that mixes two film
+// frames where the cadence says so, or clearly elsewhere; within interlaced
+// video every frame but
+// one whose own weave is over three times better than any link; elsewhere only a frame whose own
+// weave stands clearly above the clean level around it (not the last frame
+// of a deinterlaced clip, whose next frame is only smoother).
+bool Combed(const Segment& s, const FrameVerdict& v, const FrameScores& f, const NoiseLevel& noise) {
   switch (s.kind) {
-    case ContentKind::kTelecined: return v.mismatched;
-    case ContentKind::kInterlaced: return v.mismatched || v.two_instants;
-    default: return v.mismatched || v.interlaced;
+    case ContentKind::kTelecined:
+      // Where the cadence mixes two film frames, a frame that shows it, even
+      // a little (a slow move, a fade: its own weave some way from the link
+      // that fits towards the other), and not one picture (a drawing held:
+      // its own weave at the link's). Out of the pattern only what shows
+      // clearly: a frame that breaks it.
+      if (Expected(s, v.frame) == Expect::kMixed) {
+        return v.mismatched || ((v.two_instants || v.clean) && BetweenLinks(f, s.order) >= kSomeMix);
+      }
+      return v.mismatched && v.strength >= 0.5f && f.score[kCtCb] >= noise.clean + kVisibleComb;
+    case ContentKind::kInterlaced: return !v.whole;
+    default:
+      return (v.mismatched || v.interlaced) && v.above_clean && f.score[kCtCb] >= noise.clean + kVisibleComb;
   }
 }
 
-// What the report calls combed: in progressive, still and irregular ranges
-// only a frame whose own weave stands clearly above the clean level around
-// it (not the last frame of a deinterlaced clip, whose next frame is only
-// smoother).
-bool Combed(const Segment& s, const FrameVerdict& v) {
-  const bool moving = s.kind == ContentKind::kTelecined || s.kind == ContentKind::kInterlaced;
-  return CombsIn(s, v) && (moving || v.above_clean);
+// A change of content where a cut is costs less: cuts are where contents
+// change (and where a drawing changes in animation, which looks like one).
+constexpr float kChangeAtCutPrice = 1.0f;
+
+
+// A frame misfits an assumed cadence where it shows what that cadence
+// cannot make, by half a sign or more.
+constexpr float kNotFitting = 0.5f;
+
+// A range's confidence: how many frames' worth the content it is read as
+// fits better than the next best, against what misfits it and one change of
+// content: half at about a change's price.
+float ConfidenceOf(float own, float next) {
+  const float margin = std::max(0.0f, next - own);
+  return margin / (margin + own + kChangePrice);
 }
 
-bool ExpectedCombed(const Segment& s, uint32_t frame) {
-  switch (s.kind) {
-    case ContentKind::kInterlaced: return true;
-    case ContentKind::kTelecined: return CadenceCombs(s.cadence, s.phase, frame);
-    default: return false;
-  }
-}
-
-bool SameContent(const Segment& a, const Segment& b) {
-  return a.kind == b.kind && a.order == b.order &&
-         (a.kind != ContentKind::kTelecined || (a.cadence == b.cadence && a.phase == b.phase));
-}
-
-// The field order most of the combed frames of [begin, end) show (with
-// `two_pictures`, of the frames that mix two pictures).
-FieldOrder MajorityOrder(const std::vector<FrameVerdict>& v, size_t begin, size_t end, bool two_pictures = false) {
-  int top = 0, bottom = 0;
-  for (size_t i = begin; i < end; ++i) {
-    if (!v[i].combed || (two_pictures && !v[i].two_pictures)) continue;
-    if (v[i].order == FieldOrder::kTopFirst) ++top;
-    if (v[i].order == FieldOrder::kBottomFirst) ++bottom;
-  }
-  if (top > bottom) return FieldOrder::kTopFirst;
-  if (bottom > top) return FieldOrder::kBottomFirst;
-  return FieldOrder::kUnknown;
-}
-
-struct PhaseFit {
-  int phase = 0;
-  int misses = 0;  // frames whose mismatch the cadence at that phase does not expect
+struct Found {
+  std::vector<Segment> segments, runners_up;
+  std::vector<FrameSpan> not_fitting;
 };
 
-// The phase of `cadence` that fits the mismatched frames of [begin, end)
-// best (the first of equals). Counted per position in the cycle, so that
-// each phase costs a pass over the cycle, not over the frames.
-PhaseFit BestPhase(const std::vector<FrameVerdict>& v, size_t begin, size_t end, Cadence cadence) {
-  const CadenceInfo& c = InfoOf(cadence);
-  std::vector<int> mismatched(static_cast<size_t>(c.period), 0), frames(static_cast<size_t>(c.period), 0);
-  for (size_t i = begin; i < end; ++i) {
-    const size_t at = v[i].frame % static_cast<uint32_t>(c.period);
-    ++frames[at];
-    mismatched[at] += v[i].mismatched;
-  }
-  PhaseFit best{0, static_cast<int>(end - begin) + 1};
-  for (int phase = 0; phase < c.period; ++phase) {
-    int misses = 0;
-    for (int at = 0; at < c.period; ++at) {
-      const size_t k = static_cast<size_t>(at);
-      const bool combs = (at - phase + c.period) % c.period < c.combed;  // CadenceCombs at `at`
-      misses += combs ? frames[k] - mismatched[k] : mismatched[k];
+// Fills in each segment's confidence and the content next best for it.
+void RateSegments(const std::vector<FrameVerdict>& v, const std::vector<FrameSign>& signs,
+                  const std::vector<size_t>& begins, Found& found) {
+  const std::vector<Segment>& readings = Readings();
+  std::vector<double> cost(readings.size());
+  for (size_t k = 0; k < found.segments.size(); ++k) {
+    Segment& s = found.segments[k];
+    std::fill(cost.begin(), cost.end(), 0.0);
+    const size_t end = k + 1 < begins.size() ? begins[k + 1] : v.size();
+    for (size_t n = begins[k]; n < end; ++n) {
+      for (size_t r = 0; r < readings.size(); ++r) cost[r] += Misfit(readings[r], v[n].frame, signs[n]);
     }
-    if (misses < best.misses) best = {phase, misses};
-  }
-  return best;
-}
-
-// The content of frames [begin, end) of the sequence, judged together.
-Segment JudgeWindow(const std::vector<FrameVerdict>& v, size_t begin, size_t end) {
-  Segment s;
-  const int size = static_cast<int>(end - begin);
-  int combed = 0, two = 0, clean = 0;
-  for (size_t i = begin; i < end; ++i) {
-    combed += v[i].mismatched || v[i].interlaced;
-    two += v[i].two_pictures;
-    clean += v[i].clean;
-  }
-  if (combed * 5 >= size * 4) {
-    if (two * 5 >= size * 4) {
-      // Every frame two film frames, each completed by the next frame's
-      // field: film whose fields are shifted by one.
-      s.kind = ContentKind::kTelecined;
-      s.cadence = Cadence::kShifted22;
-      s.order = MajorityOrder(v, begin, end, true);
-      return s;
+    double own = 0, next = 1e30;
+    Segment runner_up;
+    for (size_t r = 0; r < readings.size(); ++r) {
+      const Segment& c = readings[r];
+      // A still range is progressive video read so.
+      const ContentKind kind = s.kind == ContentKind::kStill ? ContentKind::kProgressive : s.kind;
+      const bool same = c.kind == kind && c.order == s.order &&
+                        (kind != ContentKind::kTelecined || (c.cadence == s.cadence && c.phase == s.phase));
+      if (same) {
+        own = cost[r];
+      } else if (cost[r] < next) {
+        next = cost[r], runner_up = c;
+      }
     }
-    s.kind = ContentKind::kInterlaced;
-    s.order = MajorityOrder(v, begin, end);
-    return s;
+    s.confidence = ConfidenceOf(static_cast<float>(own), static_cast<float>(next));
+    runner_up.first = s.first, runner_up.last = s.last;
+    found.runners_up.push_back(runner_up);
   }
-  if (combed * 10 <= size) {
-    s.kind = clean > 0 ? ContentKind::kProgressive : ContentKind::kStill;
-    return s;
-  }
-  // The five-frame cadences, at every phase: the frames a field of the next
-  // one fits better against the frames the cadence mixes.
-  int best_misses = size + 1;
-  for (Cadence c : {Cadence::k32, Cadence::k2332}) {
-    const PhaseFit fit = BestPhase(v, begin, end, c);
-    if (fit.misses < best_misses) best_misses = fit.misses, s.cadence = c, s.phase = fit.phase;
-  }
-  if (size >= 5 && best_misses * 10 <= size) {
-    s.kind = ContentKind::kTelecined;
-    s.order = MajorityOrder(v, begin, end);
-    return s;
-  }
-  s.kind = ContentKind::kIrregular;
-  return s;
 }
 
-// Mismatched frames among the first i frames, for the Euro test.
-std::vector<int> MismatchCounts(const std::vector<FrameVerdict>& v) {
-  std::vector<int> counts(v.size() + 1, 0);
-  for (size_t i = 0; i < v.size(); ++i) counts[i + 1] = counts[i] + v[i].mismatched;
-  return counts;
-}
-
-// The Euro cadence over the long window [begin, end), if it fits: half of
-// each 25-frame cycle mixes two film frames, which a short window reads as
-// shifted 2:2 beside progressive frames.
-bool JudgeEuro(const std::vector<FrameVerdict>& v, const std::vector<int>& counts, size_t begin, size_t end,
-               Segment& s) {
-  const int size = static_cast<int>(end - begin);
-  const CadenceInfo& euro = InfoOf(Cadence::kEuro);
-  const int mismatched = counts[end] - counts[begin];
-  // About 12 of every 25: nowhere near, no phase can fit.
-  if (size < euro.period || mismatched * 10 < size * 3 || mismatched * 10 > size * 7) return false;
-  const PhaseFit fit = BestPhase(v, begin, end, Cadence::kEuro);
-  if (fit.misses * 10 > size) return false;
-  s = Segment{};
-  s.kind = ContentKind::kTelecined;
-  s.cadence = Cadence::kEuro;
-  s.phase = fit.phase;
-  s.order = MajorityOrder(v, begin, end);
-  return true;
-}
-
-// Moves the boundary between two neighbouring segments to where the frames
-// near it fit the two contents best; ties go to the boundary nearest the
-// first guess.
-void RefineBoundary(const std::vector<FrameVerdict>& v, std::vector<size_t>& start_index,
-                    std::vector<Segment>& segs, size_t k) {
-  const size_t lo = start_index[k - 1] + 1, hi_limit = start_index[k + 1] - 1;
-  const size_t guess = start_index[k];
-  const size_t from = std::max(lo, guess >= kWindow ? guess - kWindow : 0);
-  const size_t to = std::min(hi_limit, guess + kWindow);
-  size_t best = guess;
-  int best_misses = -1;
-  size_t best_distance = 0;
-  for (size_t t = from; t <= to; ++t) {
-    int misses = 0;
-    for (size_t i = from - 1; i < t; ++i) misses += CombsIn(segs[k - 1], v[i]) != ExpectedCombed(segs[k - 1], v[i].frame);
-    for (size_t i = t; i <= to; ++i) misses += CombsIn(segs[k], v[i]) != ExpectedCombed(segs[k], v[i].frame);
-    const size_t distance = t > guess ? t - guess : guess - t;
-    if (best_misses < 0 || misses < best_misses || (misses == best_misses && distance < best_distance)) {
-      best = t, best_misses = misses, best_distance = distance;
+Found FindSegments(const std::vector<FrameScores>& frames, const std::vector<FrameVerdict>& v,
+                   const std::vector<bool>& cut_after, const AnalysisOptions& options) {
+  const std::vector<Segment>& readings = Readings();
+  std::vector<FrameSign> signs;
+  signs.reserve(v.size());
+  // The frame before a cut is weaved with another scene: its links say
+  // nothing of its content.
+  for (size_t n = 0; n < v.size(); ++n) signs.push_back(cut_after[n] ? FrameSign{} : SignOf(v[n], frames[n]));
+  MarkHolds(frames, signs);
+  if (options.blocks) {
+    // Where a frame's totals show nothing, what its blocks show.
+    size_t b = 0;
+    const std::vector<FrameBlocks>& blocks = *options.blocks;
+    for (size_t n = 0; n < v.size(); ++n) {
+      while (b < blocks.size() && blocks[b].frame < v[n].frame) ++b;
+      if (b == blocks.size() || blocks[b].frame != v[n].frame || cut_after[n]) continue;
+      FrameSign& s = signs[n];
+      if ((s.sign != Sign::kNothing && s.sign != Sign::kStill) || s.repeated != Field::kNone) continue;
+      const FrameSign local = BlockSign(blocks[b]);
+      if (local.sign != Sign::kNothing) {
+        const bool nothing_held = s.nothing_held_around;
+        s = local;
+        s.nothing_held_around = nothing_held;
+      }
     }
   }
-  segs[k - 1].last = v[best - 1].frame;
-  segs[k].first = v[best].frame;
-  start_index[k] = best;
-}
-
-// Runs of one content, each with the index of its first frame.
-struct Runs {
-  std::vector<Segment> segs;
-  std::vector<size_t> start;  // one more than segs: the frame count last
-};
-
-// Hysteresis: a run shorter than kMinRun frames is taken into the run
-// before it (at the start of the clip, into the one after it), and
-// neighbours of the same content are joined. With `transitions`, irregular
-// runs shorter than a window count as short too: they are what windows
-// straddling a change of content see.
-Runs Absorb(const std::vector<FrameVerdict>& v, const Runs& in, bool transitions) {
-  Runs out;
-  const size_t count = in.segs.size();
-  auto is_short = [&](size_t r) {
-    const size_t length = in.start[r + 1] - in.start[r];
-    return length < kMinRun ||
-           (transitions && in.segs[r].kind == ContentKind::kIrregular && length < static_cast<size_t>(kWindow));
-  };
-  size_t first_long = 0;
-  while (first_long < count && is_short(first_long)) ++first_long;
-  if (first_long == count) return in;  // nothing long anywhere: keep what there is
-  for (size_t r = first_long; r < count; ++r) {
-    if (!out.segs.empty() && (is_short(r) || SameContent(out.segs.back(), in.segs[r]))) {
-      out.segs.back().last = in.segs[r].last;
-      continue;
-    }
-    out.segs.push_back(in.segs[r]);
-    out.start.push_back(r == first_long ? 0 : in.start[r]);
+  std::vector<float> bias;
+  for (const Segment& r : readings) {
+    // An assumed cadence is the only reading, in one range.
+    const bool allowed = !options.assume || (r.kind == ContentKind::kTelecined && r.cadence == *options.assume);
+    bias.push_back(allowed ? Bias(r) : 1e6f);
   }
-  out.segs.front().first = v.front().frame;
-  out.start.push_back(v.size());
-  return out;
-}
-
-// The window of `size` frames around frame i, within the clip.
-size_t WindowStart(size_t i, size_t size, size_t n) {
-  size_t begin = i >= size / 2 ? i - size / 2 : 0;
-  if (begin + size > n) begin = n - size;
-  return begin;
-}
-
-std::vector<Segment> FindSegments(const std::vector<FrameVerdict>& v) {
-  const size_t n = v.size();
-  const size_t window = std::min<size_t>(kWindow, n);
-  const size_t long_window = std::min<size_t>(kLongWindow, n);
-  const std::vector<int> counts = MismatchCounts(v);
-  // Content of every frame, from the window around it; where that window
-  // sees no cadence of its own, the longer window may see the Euro one.
-  Runs runs;
-  for (size_t i = 0; i < n; ++i) {
-    const size_t begin = WindowStart(i, window, n);
-    Segment s = JudgeWindow(v, begin, begin + window);
-    if (s.kind != ContentKind::kTelecined || s.cadence == Cadence::kShifted22) {
-      const size_t long_begin = WindowStart(i, long_window, n);
-      JudgeEuro(v, counts, long_begin, long_begin + long_window, s);
+  const std::vector<ReadingRun> runs = BestRuns(
+      v.size(), readings.size(), kMinRun,
+      [&](size_t n, float* out) {
+        for (size_t r = 0; r < readings.size(); ++r) {
+          out[r] = Misfit(readings[r], v[n].frame, signs[n]) + bias[r];
+        }
+      },
+      [&](size_t n) {
+        if (options.assume) return 1e9f;
+        return cut_after[n - 1] ? kChangeAtCutPrice : kChangePrice;
+      });
+  // A cut within film after a frame whose last field's film frame goes on
+  // into the next frame was made after the telecine: that film frame's
+  // fields on either side belong to two scenes, and a field selection across
+  // the cut would weave them together. Its range ends there, even where the
+  // cadence goes on.
+  std::vector<ReadingRun> pieces;
+  for (const ReadingRun& run : runs) {
+    const Segment& r = readings[run.reading];
+    size_t begin = run.begin;
+    for (size_t n = run.begin; n + 1 < run.end; ++n) {
+      if (!cut_after[n] || r.kind != ContentKind::kTelecined || options.assume) continue;
+      const Expect e = Expected(r, v[n].frame);
+      if (e != Expect::kMixed && e != Expect::kRepeat) continue;
+      pieces.push_back({begin, n + 1, run.reading});
+      begin = n + 1;
     }
-    if (!runs.segs.empty() && SameContent(runs.segs.back(), s)) {
-      runs.segs.back().last = v[i].frame;
-      continue;
-    }
-    s.first = s.last = v[i].frame;
-    runs.segs.push_back(s);
-    runs.start.push_back(i);
+    pieces.push_back({begin, run.end, run.reading});
   }
-  runs.start.push_back(n);
-
-  Runs segs = Absorb(v, runs, true);
-  for (size_t k = 1; k < segs.segs.size(); ++k) RefineBoundary(v, segs.start, segs.segs, k);
-  return Absorb(v, segs, false).segs;
+  Found found;
+  std::vector<size_t> begins;
+  for (const ReadingRun& run : pieces) {
+    Segment s = readings[run.reading];
+    s.first = v[run.begin].frame;
+    s.last = v[run.end - 1].frame;
+    // Progressive with no frame whole by itself: nothing moves.
+    if (s.kind == ContentKind::kProgressive &&
+        std::none_of(v.begin() + static_cast<ptrdiff_t>(run.begin), v.begin() + static_cast<ptrdiff_t>(run.end),
+                     [](const FrameVerdict& f) { return f.clean; })) {
+      s.kind = ContentKind::kStill;
+    }
+    found.segments.push_back(s);
+    begins.push_back(run.begin);
+  }
+  RateSegments(v, signs, begins, found);
+  if (options.assume) {
+    // The frames that show what the assumed cadence cannot make.
+    const Segment& s = found.segments.front();
+    for (size_t n = 0; n < v.size(); ++n) {
+      if (Misfit(s, v[n].frame, signs[n]) < kNotFitting) continue;
+      auto& ranges = found.not_fitting;
+      if (!ranges.empty() && ranges.back().last + 1 == v[n].frame) {
+        ranges.back().last = v[n].frame;
+      } else {
+        ranges.push_back({v[n].frame, v[n].frame});
+      }
+    }
+  }
+  return found;
 }
 
 const char* OrderText(FieldOrder order) {
@@ -266,19 +223,28 @@ const char* OrderText(FieldOrder order) {
 
 }  // namespace
 
-ClipAnalysis AnalyseScores(const std::vector<FrameScores>& frames) {
+ClipAnalysis AnalyseScores(const std::vector<FrameScores>& frames, const AnalysisOptions& options) {
   ClipAnalysis a;
   a.noise = LocalNoiseLevels(frames);
   a.frames.reserve(frames.size());
   for (size_t i = 0; i < frames.size(); ++i) a.frames.push_back(JudgeFrame(frames[i], a.noise[i]));
   if (a.frames.empty()) return a;
-  a.segments = FindSegments(a.frames);
+  Found found = FindSegments(frames, a.frames, CutsAfter(frames, a.noise), options);
+  a.segments = std::move(found.segments);
+  a.runners_up = std::move(found.runners_up);
+  a.assumed = options.assume;
+  a.not_fitting = std::move(found.not_fitting);
   size_t k = 0;
-  for (FrameVerdict& v : a.frames) {
+  for (size_t i = 0; i < frames.size(); ++i) {
+    FrameVerdict& v = a.frames[i];
     while (v.frame > a.segments[k].last) ++k;
-    v.combed = Combed(a.segments[k], v);
+    v.combed = Combed(a.segments[k], v, frames[i], a.noise[i]);
   }
   return a;
+}
+
+const char* ConfidenceWord(float c) {
+  return c >= kHighConfidence ? "high" : c >= kMediumConfidence ? "medium" : "low";
 }
 
 std::string DescribeSegment(const Segment& s) {

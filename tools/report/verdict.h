@@ -5,38 +5,47 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "tools/report/cadence.h"
+#include "tools/report/block_log.h"
+#include "tools/report/content.h"
 #include "tools/report/frame_judgement.h"
 #include "tools/report/score_log.h"
 
-enum class ContentKind {
-  kProgressive,  // frame n weaves clean by itself
-  kInterlaced,   // every frame combs, its fields are of different instants
-  kTelecined,    // film in a pulldown cadence: frames that mix two film frames in a steady pattern
-  kStill,        // nothing combs and nothing moves: no field order to read
-  kIrregular,    // combing without a steady pattern
-};
-
-struct Segment {
-  uint32_t first = 0;  // frame numbers, inclusive
-  uint32_t last = 0;
-  ContentKind kind = ContentKind::kProgressive;
-  FieldOrder order = FieldOrder::kUnknown;
-  Cadence cadence = Cadence::k32;  // telecined: how the film frames were spread over the fields
-  int phase = 0;  // telecined: the combed frames are n mod period == phase, ... (CadenceCombs)
+// How to read a clip.
+struct AnalysisOptions {
+  // Read the whole clip as one range of this cadence (the order and phase
+  // that fit best), whatever else would fit better: the way out where no
+  // fix is suggested.
+  std::optional<Cadence> assume;
+  // The frames' blocks (block_log.h), in frame order, where they were
+  // measured: what a small region shows where the frame's totals show
+  // nothing. Not owned.
+  const std::vector<FrameBlocks>* blocks = nullptr;
 };
 
 struct ClipAnalysis {
   std::vector<FrameVerdict> frames;
   std::vector<Segment> segments;  // cover every frame, in order
   std::vector<NoiseLevel> noise;  // one per frame: the noise level around it
+  // One per segment: the content that fits its frames next best.
+  std::vector<Segment> runners_up;
+  // With AnalysisOptions::assume: the frames that do not fit the assumed
+  // cadence.
+  std::optional<Cadence> assumed;
+  std::vector<FrameSpan> not_fitting;
 };
 
 // `frames` in frame order, as ReadScoreLog returns them; not empty.
-ClipAnalysis AnalyseScores(const std::vector<FrameScores>& frames);
+ClipAnalysis AnalyseScores(const std::vector<FrameScores>& frames, const AnalysisOptions& options = {});
+
+// "high", "medium" or "low", for a confidence: medium from this on, high
+// from kHighConfidence.
+constexpr float kMediumConfidence = 0.4f, kHighConfidence = 0.75f;
+const char* ConfidenceWord(float confidence);
 
 // "interlaced, top field first", "telecined (3:2 pulldown), ...".
 std::string DescribeSegment(const Segment& segment);

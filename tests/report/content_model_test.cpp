@@ -1,0 +1,117 @@
+#include "tools/report/content_model.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tools/report/verdict.h"
+
+namespace {
+
+Segment Telecine(Cadence cadence, int phase, FieldOrder order = FieldOrder::kTopFirst) {
+  Segment s;
+  s.kind = ContentKind::kTelecined, s.cadence = cadence, s.phase = phase, s.order = order;
+  return s;
+}
+
+// One letter per frame of a cycle: W whole, M mixed, R whole and going on.
+std::string Cycle(const Segment& s, int frames) {
+  std::string out;
+  for (int n = 0; n < frames; ++n) {
+    const Expect e = Expected(s, static_cast<uint32_t>(n));
+    out += e == Expect::kWhole ? 'W' : e == Expect::kMixed ? 'M' : e == Expect::kRepeat ? 'R' : '?';
+  }
+  return out;
+}
+
+// The same for the field each frame shows again in the next: t, b or -.
+std::string Repeats(const Segment& s, int frames) {
+  std::string out;
+  for (int n = 0; n < frames; ++n) {
+    const Field f = RepeatedField(s, static_cast<uint32_t>(n));
+    out += f == Field::kTop ? 't' : f == Field::kBottom ? 'b' : '-';
+  }
+  return out;
+}
+
+TEST(Expected, EachCadencesFramesFromItsLayout) {
+  // Worked out by hand from the fields each film frame spans. 3:2 from its
+  // first frame: AA BB BC CD DD, B's third field shown again in frame 2, D's
+  // second in frame 4.
+  EXPECT_EQ(Cycle(Telecine(Cadence::k32, 2), 10), "WRMMWWRMMW");
+  EXPECT_EQ(Repeats(Telecine(Cadence::k32, 2), 10), "-t-b--t-b-");
+  EXPECT_EQ(Repeats(Telecine(Cadence::k32, 2, FieldOrder::kBottomFirst), 5), "-b-t-");
+  // The phase moves the pattern with the combed frames.
+  EXPECT_EQ(Cycle(Telecine(Cadence::k32, 0), 5), "MMWWR");
+  EXPECT_EQ(Cycle(Telecine(Cadence::k32, 4), 5), "MWWRM");
+  // 2:3:3:2: AA BB BC CC DD.
+  EXPECT_EQ(Cycle(Telecine(Cadence::k2332, 2), 5), "WRMWW");
+  EXPECT_EQ(Repeats(Telecine(Cadence::k2332, 2), 5), "-tb--");
+  // Shifted 2:2: every frame two film frames, each going on.
+  EXPECT_EQ(Cycle(Telecine(Cadence::kShifted22, 0), 4), "MMMM");
+  EXPECT_EQ(Repeats(Telecine(Cadence::kShifted22, 0), 4), "----");
+  // Euro: eleven film frames of two fields, then one of three, twice.
+  EXPECT_EQ(Cycle(Telecine(Cadence::kEuro, 12), 25), "WWWWWWWWWWWRMMMMMMMMMMMMW");
+  EXPECT_EQ(Repeats(Telecine(Cadence::kEuro, 12), 25), "-----------t-----------b-");
+}
+
+TEST(Expected, OtherContents) {
+  Segment s;
+  s.kind = ContentKind::kProgressive;
+  EXPECT_EQ(Expected(s, 7), Expect::kWhole);
+  s.kind = ContentKind::kInterlaced;
+  EXPECT_EQ(Expected(s, 7), Expect::kInterlaced);
+  EXPECT_EQ(RepeatedField(s, 7), Field::kNone);
+  s.kind = ContentKind::kIrregular;
+  EXPECT_EQ(Expected(s, 7), Expect::kAnything);
+}
+
+TEST(Misfit, AFrameThatShowsNothingFitsEveryContent) {
+  const FrameSign nothing;
+  for (const Segment& r : Readings()) {
+    for (uint32_t n = 0; n < 25; ++n) EXPECT_EQ(Misfit(r, n, nothing), 0.0f) << DescribeSegment(r) << " " << n;
+  }
+}
+
+TEST(Misfit, SignsAgainstContentsThatCannotMakeThem) {
+  const Segment film = Telecine(Cadence::k32, 2);
+  Segment progressive, interlaced;
+  progressive.kind = ContentKind::kProgressive;
+  interlaced.kind = ContentKind::kInterlaced, interlaced.order = FieldOrder::kTopFirst;
+  const FrameSign mix{Sign::kFilmMix, FieldOrder::kTopFirst};
+  const FrameSign whole{Sign::kWhole};
+  // Two film frames in one: right where 3:2 mixes them, wrong where its
+  // frames are whole, in progressive video, or in the other field order.
+  EXPECT_EQ(Misfit(film, 2, mix), 0.0f);
+  EXPECT_EQ(Misfit(film, 0, mix), 1.0f);
+  EXPECT_EQ(Misfit(progressive, 2, mix), 1.0f);
+  EXPECT_EQ(Misfit(Telecine(Cadence::k32, 2, FieldOrder::kBottomFirst), 2, mix), 1.0f);
+  // A whole frame: wrong in interlaced video; a held drawing (a little) where
+  // pulldown mixes.
+  EXPECT_EQ(Misfit(progressive, 2, whole), 0.0f);
+  EXPECT_EQ(Misfit(interlaced, 2, whole), 1.0f);
+  EXPECT_GT(Misfit(film, 2, whole), 0.0f);
+  EXPECT_LT(Misfit(film, 2, whole), 0.5f);
+  // A sign counts as much as the scores show it.
+  const FrameSign faint{Sign::kFilmMix, FieldOrder::kTopFirst, Field::kNone, 0.25f};
+  EXPECT_EQ(Misfit(film, 0, faint), 0.25f);
+}
+
+TEST(Misfit, ARepeatedFieldIsPulldowns) {
+  const FrameSign top_again{Sign::kNothing, FieldOrder::kUnknown, Field::kTop};
+  Segment progressive;
+  progressive.kind = ContentKind::kProgressive;
+  EXPECT_EQ(Misfit(Telecine(Cadence::k32, 2), 1, top_again), 0.0f);
+  EXPECT_GT(Misfit(Telecine(Cadence::k32, 2), 3, top_again), 0.0f);
+  EXPECT_EQ(Misfit(progressive, 1, top_again), 1.0f);
+}
+
+TEST(Readings, EveryContentOnce) {
+  // Progressive, interlaced twice, each cadence's phases in both orders,
+  // irregular.
+  EXPECT_EQ(Readings().size(), 1u + 2u + 2u * (5 + 5 + 25 + 1) + 1u);
+  EXPECT_EQ(Readings().front().kind, ContentKind::kProgressive);
+  EXPECT_EQ(Readings().back().kind, ContentKind::kIrregular);
+}
+
+}  // namespace
