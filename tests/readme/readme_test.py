@@ -272,6 +272,11 @@ def remove_logs(ctx):
     os.makedirs(os.path.join(ctx.folder("many"), "logs"))
 
 
+def remove_logs_folder(ctx):
+    """The job script makes the folder itself."""
+    shutil.rmtree(os.path.join(ctx.folder("many"), "logs"), ignore_errors=True)
+
+
 def check_many_ssh(ctx, block, result):
     check_many_logs(ctx)
     path = os.path.join(ctx.work, "ssh-hosts.txt")
@@ -550,7 +555,7 @@ CASES = {
     "many-parallel-output": Case("output", "text", folder="many", of="many-parallel"),
     "many-ssh": Case("run", "sh", folder="many", setup=remove_logs, tools=("ssh",), check=check_many_ssh),
     "many-slurm": Case("file", "sh", folder="many", of="analyse.sh"),
-    "many-slurm-submit": Case("run", "sh", folder="many", setup=remove_logs, tools=("sbatch",),
+    "many-slurm-submit": Case("run", "sh", folder="many", setup=remove_logs_folder, tools=("sbatch",),
                               check=check_many_slurm),
     "many-summary": Case("run", "sh", folder="many", check=check_many_summary),
 }
