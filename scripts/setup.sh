@@ -17,7 +17,7 @@ packages=(
   "${analyse_packages[@]}"
   libgtest-dev libbenchmark-dev
   python3
-  parallel
+  parallel bsdextrautils
   zip unzip
   valgrind binutils
   libsimde-dev

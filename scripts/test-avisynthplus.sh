@@ -195,25 +195,6 @@ else
   fail "properties of vantrice's and its input's frames, interleaved: $(head -c 300 "$d.out") $(head -2 "$d.props" | tr -d '\r')"
 fi
 
-# README's script that reads the property downstream, as written but for
-# the paths: its own build's, and a test clip for the capture.
-d=$work/readme
-mkdir -p "$d"
-sed -n '/^    # scores.avs:/,/^$/p' README.md | sed -e 's/^    //' -e "s#\"build/#\"$lb/#" \
-  -e "s#\"capture.y4m\"#\"$clips/telecined_358.y4m\"#" >"$d/scores.avs"
-awk '{ print $1, $2 }' "$work/linux/defaults/all_ten.txt" >"$d/own-weave.expected"
-rc=0
-(cd "$d" && timeout 120 "$avsrun" scores.avs </dev/null >"$d.out" 2>&1) || rc=$?
-# The conditional filters ask for frame 0 more than once while they start:
-# a frame logged again is the same line again.
-if [[ $rc == 0 && $(wc -l <"$d/scores.avs") -gt 5 ]] \
-   && cmp -s <(sort -u "$d/capture-combs.txt") <(sort -u "$work/linux/defaults/all_ten.txt") \
-   && cmp -s <(tr -d '\r' <"$d/own-weave.txt") "$d/own-weave.expected"; then
-  pass "README's scores.avs: the property read by ScriptClip and WriteFile, column 0 of every frame as logged"
-else
-  fail "README's scores.avs (exit $rc): $(head -c 300 "$d.out") $(head -2 "$d/own-weave.txt" 2>/dev/null | paste -sd' ')"
-fi
-
 echo "== AviSynth+ 3.7.5: the readable argument names, the same bytes as the numbered ones"
 # name | clip | AviSynth+ conversion | vantrice's arguments | the case above whose files they must write
 named=(

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The release packages and the plain build, as users meet them:
-#  - the plain `cmake -B B && cmake --build B`: with GoogleTest and Google
-#    Benchmark out of CMake's reach it builds every program and plugin and
-#    says what it leaves out; asking for the tests or benchmarks then fails
-#    with a message saying what they need; without the hosts' headers and
+#  - the plain `cmake -B B`: with GoogleTest and Google Benchmark out of
+#    CMake's reach it configures every program and plugin and says what it
+#    leaves out; README's build from source, as written, builds and installs
+#    them; asking for the tests or benchmarks then fails with a message
+#    saying what they need; without the hosts' headers and
 #    FFMS2 it says which plugins and readers it does not build; and
 #    scripts/build.sh shows that summary;
 #  - scripts/package.sh (reusing the builds already made) into a scratch
@@ -19,7 +20,8 @@
 #    independent model's, and without the registry entry no vantrice; and
 #    VapourSynth R65 for Windows with x64/vantrice_vapoursynth.dll from the
 #    user's plugin folder (%APPDATA%\VapourSynth\plugins64);
-#  - the tarball unpacked into a prefix of its own: bin/vantrice-run with
+#  - the tarball unpacked into a prefix of its own (and into ~/.local by
+#    README's command, as written): bin/vantrice-run with
 #    lib/vantrice/libvantrice.so, AviSynth+ 3.7.5 autoloading lib/avisynth
 #    (the prefix's lib on LD_LIBRARY_PATH, and unpacked into ~/.local) and
 #    VapourSynth R65 autoloading lib/vapoursynth (its UserPluginDir), each
@@ -85,19 +87,39 @@ if [[ $rc == 0 ]] && why=$(has_lines "$(cat "$plain.out")" "$summary"); then
 else
   fail "the plain configure (exit $rc): ${why:-}; $(tail -20 "$plain.out")"
 fi
-if cmake --build "$plain" -j"$JOBS" >"$plain.build.out" 2>&1; then
+# Then README's build from source, as written, in a copy of the source tree:
+# the hosts' headers found by pkg-config, as where they are installed, and
+# ~/.local a scratch home's. (Without BUILD_TESTING it never looks for the
+# test frameworks, which the configure above hides.)
+source_copy=$work/source user=$work/user
+mkdir -p "$source_copy" "$user"
+git ls-files -z --cached --others --exclude-standard | while IFS= read -r -d '' f; do
+  [[ -e $f ]] && printf '%s\0' "$f"
+done | tar --null -T - -cf - | tar -xf - -C "$source_copy"
+block=$(tests/readme/readme_blocks.py README.md build-from-source)
+rc=0
+(cd "$source_copy" && env HOME="$user" CMAKE_BUILD_PARALLEL_LEVEL="$JOBS" \
+   PKG_CONFIG_PATH="$avisynthplus_prefix/lib/pkgconfig:$vapoursynth_prefix/lib/pkgconfig" \
+   bash -e -c "$block") >"$plain.build.out" 2>&1 || rc=$?
+if [[ $rc == 0 ]]; then
   missing=()
   for f in tools/vantrice/vantrice tools/report/vantrice-report tools/run/vantrice-run adapters/avisynth_v1/libvantrice.so \
            adapters/avisynthplus/libvantrice_avsplus.so adapters/vapoursynth/libvantrice_vapoursynth.so; do
-    [[ -f $plain/$f ]] || missing+=("$f")
+    [[ -f $source_copy/build/$f ]] || missing+=("build/$f")
   done
-  if [[ ${#missing[@]} == 0 && ! -e $plain/tests && ! -e $plain/bench ]]; then
-    pass "cmake --build B: every program and plugin built, no tests or benchmarks"
+  for f in bin/vantrice bin/vantrice-report bin/vantrice-run lib/avisynth/libvantrice_avsplus.so \
+           lib/vapoursynth/libvantrice_vapoursynth.so lib/vantrice/libvantrice.so share/doc/vantrice/README.md \
+           share/doc/vantrice/docs/json.md; do
+    [[ -f $user/.local/$f ]] || missing+=("~/.local/$f")
+  done
+  if [[ ${#missing[@]} == 0 && ! -e $source_copy/build/tests && ! -e $source_copy/build/bench ]] \
+     && why=$(has_lines "$(cat "$plain.build.out")" "$summary"); then
+    pass "README's build from source, as written: every program and plugin built and installed into ~/.local, no tests or benchmarks"
   else
-    fail "the plain build: missing ${missing[*]:-nothing}$([[ -e $plain/tests ]] && echo ", tests built")"
+    fail "README's build from source: ${why:-}missing ${missing[*]:-nothing}$([[ -e $source_copy/build/tests ]] && echo ", tests built")"
   fi
 else
-  fail "the plain build failed: $(grep -m3 -i error "$plain.build.out")"
+  fail "README's build from source failed (exit $rc): $(grep -m3 -i error "$plain.build.out" || tail -5 "$plain.build.out")"
 fi
 
 mkdir -p "$work/empty" "$work/configure"
@@ -160,6 +182,8 @@ expected_zip="README.txt vantrice-report.exe x64/vantrice64.dll x64/vantrice_vap
 expected_zip+=" x86/vantrice25.dll"
 expected_tar="bin/vantrice bin/vantrice-report bin/vantrice-run lib/avisynth/libvantrice_avsplus.so"
 expected_tar+=" lib/vantrice/libvantrice.so lib/vapoursynth/libvantrice_vapoursynth.so share/doc/vantrice/README.md"
+# README's documents beside it, as README links them.
+expected_tar+=" $(cd docs && LC_ALL=C ls -- *.md | sed 's|^|share/doc/vantrice/docs/|' | paste -sd' ')"
 [[ $(listing "$win") == "$expected_zip" ]] && pass "the zip holds $expected_zip" \
   || fail "the zip holds $(listing "$win"), not $expected_zip"
 [[ $(listing "$linux") == "$expected_tar" ]] && pass "the tarball holds $expected_tar" \
@@ -346,9 +370,11 @@ run_avisynthplus "$work/avsplus/ld_library_path" "$home" LD_LIBRARY_PATH="$linux
 [[ $rc == 0 ]] && same_log "$work/avsplus/ld_library_path/log.txt" \
   && pass "AviSynth+ 3.7.5 autoloads the prefix's lib/avisynth (LD_LIBRARY_PATH=PREFIX/lib): the log as the model's" \
   || fail "AviSynth+ 3.7.5 with LD_LIBRARY_PATH=PREFIX/lib (exit $rc): $(head -c 300 "$work/avsplus/ld_library_path.out")"
+# README's command, as written, from the folder of the download.
 local_home=$work/local_home
-mkdir -p "$local_home/.local"
-tar -xzf "$dist/$tar_name" -C "$local_home/.local"
+mkdir -p "$local_home"
+block=$(tests/readme/readme_blocks.py README.md unpack-tarball)
+(cd "$dist" && HOME=$local_home bash -e -c "$block") || fail "README's command to unpack the tarball into ~/.local failed"
 rc=0
 run_avisynthplus "$work/avsplus/local" "$local_home" || rc=$?
 [[ $rc == 0 ]] && same_log "$work/avsplus/local/log.txt" \

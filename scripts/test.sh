@@ -27,13 +27,24 @@ fi
 scripts/build.sh build "${host_args[@]}"
 # A test that hangs fails after its time limit (its own TIMEOUT, else this).
 (cd build && ctest --output-on-failure --timeout 300 -j"$(nproc)")
-# The README's first command, once, in this build: the report it prints and its log.
-scripts/demo.sh build >build/demo.out
-tests/run/check_demo_log.sh build build/demo.out
+# README's first command, as written (a build of its own, build-demo/, without
+# the tests): the report it prints, and its log against this build's plugin.
+demo=$(tests/readme/readme_blocks.py README.md demo)
+bash -e -c "$demo" >build/demo.out
+tests/run/check_demo_log.sh build build/demo.out build-demo/demo/demo.log
 # The whole suite again, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 scripts/test-sanitize.sh build-asan
 # The Win32 build under Wine, against the Linux build's logs.
 scripts/test-win32.sh build
+# README's Windows blocks, under Wine: the AviSynth script in the real AviSynth 2.60
+# and AviSynth+ 3.4 x64 (host material), the cmd.exe commands in Wine's cmd.exe.
+if hosts=$(vantrice_hosts_dir); then
+  python3 tests/readme/readme_test.py --readme README.md --build build --work "$TEST_TMPDIR/readme-windows" \
+    --part windows --win32 build-win32/bin --win64 build-win64/bin --hosts "$hosts"
+else
+  echo "SKIPPED: README's Windows blocks in AviSynth 2.60 and AviSynth+ 3.4 x64: no host material in" \
+       "${VANTRICE_HOSTS:-../shared/hosts} (set VANTRICE_HOSTS)"
+fi
 # The AArch64 build under qemu-user: its tests, and its logs against this build's.
 scripts/test-aarch64.sh build
 # The AviSynth+ plugin in AviSynth+ 3.7.5 on Linux and 3.4 x64 under Wine (host material).

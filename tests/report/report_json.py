@@ -1,5 +1,5 @@
-"""The JSON of vantrice-report: its keys and their types, as the README lists
-them, checked on a parsed report. Shared by the command-line and the round
+"""The JSON of vantrice-report: its keys and their types, as docs/json.md
+lists them, checked on a parsed report. Shared by the command-line and the round
 trip tests."""
 
 # key: the types it may have (None for null)

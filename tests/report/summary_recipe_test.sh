@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The README's recipe for a folder of captures, run as written: GNU parallel
-# measures every clip with vantrice analyse, then one summary of the logs;
-# and measure-clip.sh, the other way to measure, on awkward names and files.
+# The recipe for a folder of captures (README's, which tests/readme runs as
+# written there) on awkward names and files: GNU parallel measures every clip
+# with vantrice analyse, then one summary of the logs; and measure-clip.sh,
+# the other way to measure.
 # Clips of three kinds, one with a space and a single quote in its name.
 # usage: summary_recipe_test.sh SOURCE_DIR BUILD_DIR WORK_DIR
 set -euo pipefail
@@ -17,7 +18,7 @@ ff 24000/1001 telecine=first_field=bottom "film it's.mkv"
 ff 60000/1001 tinterlace=mode=interleave_top interlaced.mkv
 ff 30000/1001 null progressive.mkv
 
-# The recipe (README, "Many clips"), with the tools of this build.
+# The recipe, with the tools of this build.
 mkdir -p logs
 parallel --will-cite -j3 "$build/tools/vantrice/vantrice" analyse -q --log logs/{/}.log {} '>' /dev/null ::: captures/*
 "$build/tools/report/vantrice-report" --summary logs/*.log > summary.txt

@@ -1,20 +1,22 @@
 #!/usr/bin/env bash
 # Checks what scripts/demo.sh left: the report it printed and its log of
-# PulldownSource(frames=120) read by vantrice analyse from standard input.
+# PulldownSource(frames=120) read by vantrice analyse from standard input
+# (DEMO_LOG, by default BUILD_DIR/demo/demo.log), against the plugin of
+# BUILD_DIR.
 # The log is 119 lines (frames 0 to 118) of the frame number and ten scores,
 # ending in CR LF, the same bytes as the plugin's in vantrice-run on the same
 # source at the same threshold; column 0 shows the 3:2 pulldown (frames 1 and
 # 2 of every five far above the other three); and the report names it, top
 # field first, phase 1, with the fix.
 #
-#   tests/run/check_demo_log.sh BUILD_DIR DEMO_OUTPUT
+#   tests/run/check_demo_log.sh BUILD_DIR DEMO_OUTPUT [DEMO_LOG]
 set -euo pipefail
-if [[ $# -ne 2 ]]; then
-  echo "usage: tests/run/check_demo_log.sh BUILD_DIR DEMO_OUTPUT" >&2
+if [[ $# -ne 2 && $# -ne 3 ]]; then
+  echo "usage: tests/run/check_demo_log.sh BUILD_DIR DEMO_OUTPUT [DEMO_LOG]" >&2
   exit 2
 fi
 build=$1 output=$2
-log=$build/demo/demo.log
+log=${3:-$build/demo/demo.log}
 fail() { echo "demo: $*" >&2; exit 1; }
 
 [[ -s $log ]] || fail "no log at $log"

@@ -518,7 +518,7 @@ TEST(VideoSourceTest, FormatsWithoutAPlaceAskForPixelType) {
 }
 #endif
 
-// The defaults the README gives: PulldownSource() is
+// The defaults docs/vantrice-run.md gives: PulldownSource() is
 // PulldownSource(frames=240, width=720, height=480, pixel_type="YUY2").
 TEST(PulldownSourceRunTest, DefaultsAre240FramesOf720x480YUY2) {
     const std::string dir = TestDir();

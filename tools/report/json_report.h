@@ -1,5 +1,5 @@
-// The report as JSON for scripts. The keys and their types are listed in the
-// README ("The report as JSON") and stay as they are.
+// The report as JSON for scripts. The keys and their types are listed in
+// docs/json.md and stay as they are.
 #pragma once
 
 #include <string>

@@ -1,7 +1,7 @@
 // From the ten weave scores of every frame to a verdict on the clip: which
 // frames comb, their field order, and whether they follow a pulldown
-// cadence (cadence.h). The rules are written out in the README ("Reading the
-// scores").
+// cadence (cadence.h). The rules are written out in
+// docs/reading-the-scores.md.
 #pragma once
 
 #include <cstdint>

@@ -5,7 +5,7 @@ plugin in vantrice-run on the same pictures.
 
 usage: vapoursynth_host_test.py --vapoursynth PREFIX --plugin SO --run VANTRICE_RUN
            --avs-plugin SO --report VANTRICE_REPORT --ffms2 LIB --clips DIR --work DIR
-           --readme README.md --build BUILD_DIR [unittest arguments, e.g. a class name]
+           [unittest arguments, e.g. a class name]
 """
 import argparse
 import glob
@@ -18,7 +18,7 @@ import sys
 import unittest
 
 parser = argparse.ArgumentParser()
-for name in ("vapoursynth", "plugin", "run", "avs-plugin", "report", "ffms2", "clips", "work", "readme", "build"):
+for name in ("vapoursynth", "plugin", "run", "avs-plugin", "report", "ffms2", "clips", "work"):
     parser.add_argument("--" + name, required=True)
 ARGS, UNITTEST_ARGS = parser.parse_known_args()
 # Scripts and runs work in folders of their own: every path absolute.
@@ -333,93 +333,6 @@ class Refusals(unittest.TestCase):
                 self.assertIn(message, done.stderr.decode(errors="replace"))
                 self.assertNotIn(b"Core freed but", done.stderr)  # the input clip let go
         self.assertFalse(os.path.exists(os.path.join(folder, "a")), "a log written at the path cut at its NUL")
-
-
-class Readme(unittest.TestCase):
-    """The VapourSynth section's scripts and commands, run as written from
-    a folder where build/ is this build and capture.mkv a telecined clip."""
-
-    def section(self):
-        with open(ARGS.readme) as f:
-            text = f.read()
-        start = text.index("\n## VapourSynth\n")
-        end = text.find("\n## ", start + 1)
-        return text[start:end if end >= 0 else len(text)]
-
-    def blocks(self):
-        """The section's indented code blocks, dedented."""
-        blocks, current = [], []
-        for line in self.section().split("\n"):
-            if line.startswith("    ") or (current and line == ""):
-                current.append(line[4:])
-            elif current:
-                blocks.append("\n".join(current).strip("\n") + "\n")
-                current = []
-        if current:
-            blocks.append("\n".join(current).strip("\n") + "\n")
-        return blocks
-
-    def test_the_plugin_loads_from_a_plugin_folder(self):
-        folder = os.path.dirname(work_path("plugin_folder", "plugins", "x"))
-        for name in os.listdir(folder):
-            os.remove(os.path.join(folder, name))
-        with open(ARGS.plugin, "rb") as f, open(os.path.join(folder, os.path.basename(ARGS.plugin)), "wb") as g:
-            g.write(f.read())
-        conf = work_path("plugin_folder", "vapoursynth.conf")
-        with open(conf, "w") as f:
-            f.write(f"UserPluginDir={folder}\n")
-        script = "\n".join(["import vapoursynth as vs", "core = vs.core",
-                            f"core.std.LoadPlugin({ARGS.ffms2!r})",
-                            f"clip = core.ffms2.Source({clip_path('telecined_358')!r}, cache=False)",
-                            "core.vantrice.CombScores(clip).set_output()", ""])
-        path = work_path("plugin_folder", "autoload.vpy")
-        with open(path, "w") as f:
-            f.write(script)
-        done = subprocess.run([VSPIPE, path, "--"], capture_output=True, timeout=TIMEOUT,
-                              env=dict(VS_ENV, VAPOURSYNTH_CONF_PATH=conf))
-        checked(done)
-        self.assertIn(b"Output 11 frames", done.stderr)
-
-    def test_the_examples_run_as_written(self):
-        folder = os.path.dirname(work_path("readme", "x"))
-        for name in os.listdir(folder):
-            path = os.path.join(folder, name)
-            if os.path.islink(path) or os.path.isfile(path):
-                os.remove(path)
-        os.symlink(os.path.abspath(ARGS.build), os.path.join(folder, "build"))
-        ffmpeg("-f", "lavfi", "-i", "testsrc2=size=720x480:rate=24000/1001",
-               "-vf", "telecine=first_field=top:pattern=23", "-frames:v", "60", "-c:v", "ffv1",
-               "-pix_fmt", "yuv420p", os.path.join(folder, "capture.mkv"))
-        scripts, commands = {}, []
-        for block in self.blocks():
-            first = block.split("\n", 1)[0]
-            if re.match(r"# [\w.-]+\.(vpy|py)\b", first):
-                scripts[first[2:].split()[0].rstrip(":")] = block
-            else:
-                commands += [l for l in block.split("\n") if l.startswith(("vspipe ", "build/", "python3 "))]
-        self.assertGreaterEqual(len(scripts), 2, "the README's VapourSynth scripts")
-        self.assertTrue(any(c.startswith("vspipe ") for c in commands), "the README's vspipe command")
-        for name, text in scripts.items():
-            with open(os.path.join(folder, name), "w") as f:
-                f.write(text)
-        # vspipe and python3 as the README means them: this host's.
-        bin_dir = os.path.join(folder, "bin")
-        os.makedirs(bin_dir, exist_ok=True)
-        env = dict(VS_ENV, PATH=bin_dir + ":" + os.environ["PATH"])
-        for tool, target in (("vspipe", VSPIPE), ("python3", "/usr/bin/python3")):
-            link = os.path.join(bin_dir, tool)
-            if os.path.lexists(link):
-                os.remove(link)
-            os.symlink(target, link)
-        for command in commands:
-            with self.subTest(command):
-                done = subprocess.run(["bash", "-c", command], cwd=folder, env=env, capture_output=True,
-                                      timeout=TIMEOUT)
-                self.assertEqual(done.returncode, 0, done.stderr.decode(errors="replace"))
-                if "vantrice-report" in command:
-                    self.assertIn(b"telecined (3:2 pulldown), top field first", done.stdout)
-                if command.startswith("python3 "):
-                    self.assertRegex(done.stdout.decode(), r"(?m)^0 \[\d+(, \d+){9}\]$")
 
 
 if __name__ == "__main__":
