@@ -476,11 +476,15 @@ def compare_output(ctx, case, block):
 
 STAND_INS = {
     # GNU parallel reaches other machines with ssh: this one runs the job here,
-    # through a shell as ssh's far end does, and notes the machine named.
+    # through a shell as ssh's far end does, and notes the machine named. The
+    # far end's sshd gives the job SHELL, the user's login shell; parallel's
+    # remote wrapper runs the job with it, and a CI job may have none set.
     "ssh": """#!/bin/sh
 while [ $# -gt 0 ]; do case $1 in -*) shift ;; *) break ;; esac; done
 echo "$1" >>"{work}/ssh-hosts.txt"
 shift
+SHELL=$(getent passwd "$(id -u)" | cut -d: -f7)
+export SHELL="${SHELL:-/bin/sh}"
 [ "$1" = -- ] && shift
 exec sh -c "$*"
 """,
