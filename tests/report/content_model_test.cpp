@@ -106,6 +106,24 @@ TEST(Misfit, ARepeatedFieldIsPulldowns) {
   EXPECT_EQ(Misfit(progressive, 1, top_again), 1.0f);
 }
 
+TEST(SignBeforeCut, OnlyItsOwnWeaveSaysAnything) {
+  // The next frame is of another scene: a whole frame there is a film frame
+  // that ends at the cut, wherever pulldown would have shown it again; a
+  // frame that combs by itself mixes two pictures.
+  FrameVerdict whole, combed;
+  combed.above_clean = true;
+  const Segment film = Telecine(Cadence::k32, 2);
+  const FrameSign w = SignBeforeCut(whole), c = SignBeforeCut(combed);
+  EXPECT_EQ(Misfit(film, 0, w), 0.0f);  // W
+  EXPECT_EQ(Misfit(film, 1, w), 0.0f);  // R: its third field lay past the cut
+  EXPECT_GT(Misfit(film, 2, w), 0.0f);  // M
+  EXPECT_GT(Misfit(film, 0, c), Misfit(film, 2, c));
+  Segment progressive;
+  progressive.kind = ContentKind::kProgressive;
+  EXPECT_EQ(Misfit(progressive, 0, w), 0.0f);
+  EXPECT_GT(Misfit(progressive, 0, c), Misfit(film, 2, c));
+}
+
 TEST(Readings, EveryContentOnce) {
   // Progressive, interlaced twice, each cadence's phases in both orders,
   // irregular.

@@ -292,6 +292,11 @@ def evaluate(clip):
         with open(os.path.join(work, "truth.json"), "w") as f:
             json.dump([{"what": p.what, "order": p.order, "combed": t.combed, "fields": t.fields}
                        for p, t in zip(clip.pieces, truths)], f)
+        # The pictures are made again in seconds (--only); the whole set's
+        # take tens of gigabytes.
+        for name in os.listdir(work):
+            if not name.endswith((".log", ".blocks", ".json")):
+                os.remove(os.path.join(work, name))
     else:
         shutil.rmtree(work)
     return result

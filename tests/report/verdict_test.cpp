@@ -452,11 +452,52 @@ TEST(ClipVerdict, ACutThatKeepsTheCadenceEndsTheRangeWhereAFilmFrameGoesOnAcross
   EXPECT_EQ(ClipVerdict(AnalyseScores(whole)), Telecined32("bottom field first", 2));
 }
 
+// Every score of a scene times `factor`: a picture of more detail, which
+// raises every weave alike.
+void MoreDetail(std::vector<FrameScores>& log, size_t first, size_t last, uint32_t factor) {
+  for (size_t n = first; n < last; ++n) {
+    for (uint32_t& s : log[n].score) s *= factor;
+  }
+}
+
+TEST(ClipVerdict, AScenesFramesAreJudgedByTheNoiseOfTheirOwnScene) {
+  // A plain scene of twelve frames between two scenes of five times its
+  // detail, cut after the telecine: its frames that mix two film frames
+  // weave far worse than its clean frames, though below the other scenes'
+  // clean level.
+  std::vector<ModelFrame> frames = Join(TelecinedFrames(30, true), TelecinedFrames(12, true, 1));
+  frames = Join(frames, TelecinedFrames(30, true, 3));
+  std::vector<FrameScores> log = ModelLog(frames);
+  MoreDetail(log, 0, 30, 5);
+  MoreDetail(log, 42, log.size(), 5);
+  CutAfter(log, 29);
+  CutAfter(log, 41);
+  const ClipAnalysis a = AnalyseScores(log);
+  ASSERT_EQ(a.segments.size(), 3u) << ClipVerdict(a);
+  EXPECT_EQ(RangeText(a.segments[1]), "frames 30-41 " + Telecined32("top field first", 1));
+  // (The frame before the second cut is woven with the next scene.)
+  for (uint32_t n = 30; n < 41; ++n) {
+    const ModelFrame& f = frames[n];
+    EXPECT_EQ(a.frames[n].combed, f.top.picture != f.bottom.picture) << "frame " << n;
+  }
+}
+
+TEST(ClipVerdict, ThroughAnEncoderAPictureHeldOnFilmKeepsTheCadence) {
+  // A drawing held for forty film frames in telecined film, then through a
+  // lossy encoder: no field comes again bit for bit, the held one's neither,
+  // and the held stretch shows nothing for or against film.
+  const std::vector<int> holds = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 40, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+  const std::vector<FrameScores> log = Grainy(ModelLog(HeldPulldownFrames(91, true, {2, 3}, 0, 5, holds)), 300);
+  const ClipAnalysis a = AnalyseScores(log);
+  ASSERT_EQ(a.segments.size(), 1u) << ClipVerdict(a);
+  EXPECT_EQ(a.segments[0].kind, ContentKind::kTelecined) << ClipVerdict(a);
+}
+
 TEST(ClipVerdict, GrainOverAStillOnVideoBeforeFilmIsAStillRangeOfItsOwn) {
   // A still picture on video, new grain in every frame, then telecined
   // film: the still is not taken apart field by field as film.
   std::vector<FrameScores> still = Grainy(ModelLog(StillFrames(41)), 1500);
-  std::vector<FrameScores> film = Grainy(ModelLog(TelecinedFrames(41, true), 40), 1500);
+  std::vector<FrameScores> film = Grainy(ModelLog(TelecinedFrames(41, true), 40), 1500, GrainOf::kFilmFrames);
   still.pop_back();
   still.insert(still.end(), film.begin(), film.end());
   const ClipAnalysis a = AnalyseScores(still);

@@ -110,13 +110,17 @@ void Faded(std::vector<FrameScores>& log, size_t first, size_t last, uint32_t st
   }
 }
 
-std::vector<FrameScores> Grainy(std::vector<FrameScores> log, uint32_t grain) {
+std::vector<FrameScores> Grainy(std::vector<FrameScores> log, uint32_t grain, GrainOf of) {
   for (FrameScores& f : log) {
     for (int c = 0; c < kColumns; ++c) {
-      // Grain is new in every field: no two weaves score alike by chance, as
-      // a repeated field would make them.
-      const uint32_t jitter = (f.frame * 2654435761u + static_cast<uint32_t>(c) * 40503u) % 29u;
       uint32_t& s = f.score[static_cast<size_t>(c)];
+      // Grain new in every field: no two weaves score alike by chance, as
+      // a repeated field would make them. Grain of the film frames: the
+      // same two fields woven alike score alike (the model's score of a pair
+      // stands for the pair).
+      const uint32_t key = of == GrainOf::kEveryField ? f.frame * 2654435761u + static_cast<uint32_t>(c) * 40503u
+                                                      : s * 2654435761u;
+      const uint32_t jitter = key % 29u;
       s = static_cast<uint32_t>(std::lround(std::hypot(static_cast<double>(s), static_cast<double>(grain)))) + jitter;
     }
   }

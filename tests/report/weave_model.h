@@ -51,10 +51,14 @@ void CutAfter(std::vector<FrameScores>& log, size_t n);
 // every weave of a frame's fields with the next frame's.
 void Faded(std::vector<FrameScores>& log, size_t first, size_t last, uint32_t step);
 
+// Where the grain is new: in every field (video), or in every film frame,
+// before the telecine, so that a repeated field repeats its grain.
+enum class GrainOf { kEveryField, kFilmFrames };
+
 // Scores as heavy grain leaves them: grain and the picture's own comb add as
 // independent errors, so every score becomes sqrt(score^2 + grain^2), give
-// or take a little (grain differs in every field).
-std::vector<FrameScores> Grainy(std::vector<FrameScores> log, uint32_t grain);
+// or take a little (the grain of the two fields woven).
+std::vector<FrameScores> Grainy(std::vector<FrameScores> log, uint32_t grain, GrainOf of = GrainOf::kEveryField);
 
 // The ten scores of frames n and n+1 of `frames`, numbered from `first`; one
 // line fewer than frames, like the log.

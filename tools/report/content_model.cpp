@@ -60,6 +60,9 @@ constexpr float kImpossibleRepeatPrice = 0.5f;
 // Through an encoder no held picture is alike bit for bit; a repeat seen
 // through its noise may be a held drawing's as well as pulldown's.
 constexpr float kUnexpectedNearRepeatPrice = 0.25f;
+// What the frame before a cut shows counts this much of a sign.
+constexpr float kBeforeCutWeight = 0.5f;
+
 // How far around a frame a held picture makes held fields likely.
 constexpr size_t kHoldsAround = 6;
 
@@ -174,7 +177,16 @@ FrameSign PictureSign(const FrameVerdict& v, const FrameScores& f, Field repeate
 
 }  // namespace
 
-void MarkHolds(const std::vector<FrameScores>& frames, std::vector<FrameSign>& signs) {
+FrameSign SignBeforeCut(const FrameVerdict& v) {
+  FrameSign sign;
+  sign.sign = v.above_clean ? Sign::kMix : Sign::kWhole;
+  sign.weight = kBeforeCutWeight;
+  sign.before_cut = true;
+  return sign;
+}
+
+void MarkHolds(const std::vector<FrameScores>& frames, const std::vector<bool>& cut_after,
+               std::vector<FrameSign>& signs) {
   // A frame whose own weave and both links are alike bit for bit: the next
   // frame is the same picture.
   std::vector<size_t> held;
@@ -186,6 +198,24 @@ void MarkHolds(const std::vector<FrameScores>& frames, std::vector<FrameSign>& s
   for (size_t n = 0; n < signs.size(); ++n) {
     while (next < held.size() && held[next] + kHoldsAround < n) ++next;
     signs[n].nothing_held_around = next == held.size() || held[next] > n + kHoldsAround;
+  }
+  // Through a lossy encoder nothing is alike bit for bit, film's held
+  // fields neither: in a scene where nothing is, a still's new fields say
+  // nothing against film. (A flat picture's small sums can still meet by
+  // chance in another scene.)
+  size_t h = 0;
+  for (size_t begin = 0, end = 0; begin < signs.size(); begin = end) {
+    end = begin + 1;
+    while (end < signs.size() && !cut_after[end - 1]) ++end;
+    while (h < held.size() && held[h] < begin) ++h;
+    const bool exact = (h < held.size() && held[h] < end) ||
+                       std::any_of(signs.begin() + static_cast<ptrdiff_t>(begin),
+                                   signs.begin() + static_cast<ptrdiff_t>(end),
+                                   [](const FrameSign& s) { return s.repeated != Field::kNone && !s.near_repeat; });
+    if (exact) continue;
+    for (size_t n = begin; n < end; ++n) {
+      if (signs[n].sign == Sign::kStill) signs[n].sign = Sign::kNothing;
+    }
   }
 }
 
@@ -306,7 +336,9 @@ float PictureMisfit(const Segment& content, uint32_t frame, const FrameSign& s) 
     // film frame goes on, is a held picture the next frame changes: held,
     // then faded (a fade at the video rate changes every frame), or a
     // drawing held in the mixed frame.
-    if (e == Expect::kWhole) return 0;
+    // Before a cut a film frame does not go on: the next frame is of
+    // another scene.
+    if (e == Expect::kWhole || (e == Expect::kRepeat && s.before_cut)) return 0;
     return e == Expect::kMixed || e == Expect::kRepeat ? kHeldPrice : 1.0f;
   }
   if (s.sign == Sign::kWholeOneSided) {

@@ -54,11 +54,18 @@ struct FrameSign {
   // The repeat is seen only nearly (through an encoder's noise), not bit for
   // bit.
   bool near_repeat = false;
+  // The frame before a cut: its links are to another scene, and only its own
+  // weave says anything (SignBeforeCut).
+  bool before_cut = false;
 };
 
 // Marks the signs of frames with no picture held bit for bit within a few
-// frames (FrameSign::nothing_held_around), from the frames' scores.
-void MarkHolds(const std::vector<FrameScores>& frames, std::vector<FrameSign>& signs);
+// frames (FrameSign::nothing_held_around), from the frames' scores; where no
+// frame of a scene (between two cuts, `cut_after` one per frame) holds a
+// picture or repeats a field bit for bit (a lossy encoder's noise), a still's
+// sign is nothing.
+void MarkHolds(const std::vector<FrameScores>& frames, const std::vector<bool>& cut_after,
+               std::vector<FrameSign>& signs);
 
 // Where frame n's own weave lies between its link for `order` (0) and the
 // other link (1): film frames mixed lie a third of the way or more, a held
@@ -72,6 +79,12 @@ float BetweenLinks(const FrameScores& scores, FieldOrder order);
 FrameSign BlockSign(const FrameBlocks& blocks);
 
 FrameSign SignOf(const FrameVerdict& verdict, const FrameScores& scores);
+
+// The sign of the frame before a cut, from its own weave alone: whole where
+// it is at the clean level around it, combed (in no known order) where it
+// stands clearly above it. Half a sign: a frame's own weave without its
+// links tells less.
+FrameSign SignBeforeCut(const FrameVerdict& verdict);
 
 // What a content's fields make of one frame.
 enum class Expect : uint8_t {

@@ -41,7 +41,7 @@ NoiseLevel NoiseLevelOf(uint32_t clean, uint32_t highest) {
   return n;
 }
 
-std::vector<NoiseLevel> LocalNoiseLevels(const std::vector<FrameScores>& frames) {
+std::vector<NoiseLevel> LocalNoiseLevels(const std::vector<FrameScores>& frames, const std::vector<bool>* cut_after) {
   std::vector<uint32_t> lowest, highest;
   lowest.reserve(frames.size());
   highest.reserve(frames.size());
@@ -52,9 +52,16 @@ std::vector<NoiseLevel> LocalNoiseLevels(const std::vector<FrameScores>& frames)
   std::vector<NoiseLevel> levels;
   levels.reserve(frames.size());
   const size_t n = frames.size();
+  size_t scene_begin = 0, scene_end = 0;
   for (size_t i = 0; i < n; ++i) {
-    const size_t begin = i >= kNoiseRadius ? i - kNoiseRadius : 0;
-    const size_t end = std::min(n, i + kNoiseRadius + 1);
+    if (i == scene_end) {
+      scene_begin = i;
+      scene_end = i + 1;
+      while (cut_after && scene_end < n && !(*cut_after)[scene_end - 1]) ++scene_end;
+      if (!cut_after) scene_end = n;
+    }
+    const size_t begin = std::max(scene_begin, i >= kNoiseRadius ? i - kNoiseRadius : 0);
+    const size_t end = std::min(scene_end, i + kNoiseRadius + 1);
     levels.push_back(NoiseLevelOf(CentralMean({lowest.begin() + static_cast<ptrdiff_t>(begin),
                                                lowest.begin() + static_cast<ptrdiff_t>(end)}),
                                   CentralMean({highest.begin() + static_cast<ptrdiff_t>(begin),

@@ -17,9 +17,13 @@ struct NoiseLevel {
   uint32_t margin = 4;  // scores closer than this count as equal
 };
 
-// The noise level at every frame, from the frames up to kNoiseRadius away.
+// The noise level at every frame, from the frames up to kNoiseRadius away
+// in its own scene: with `cut_after` (one per frame, a cut between it and the
+// next), none across a cut, where another picture brings detail and grain
+// of its own.
 constexpr int kNoiseRadius = 25;
-std::vector<NoiseLevel> LocalNoiseLevels(const std::vector<FrameScores>& frames);
+std::vector<NoiseLevel> LocalNoiseLevels(const std::vector<FrameScores>& frames,
+                                         const std::vector<bool>* cut_after = nullptr);
 
 // The noise level of frames whose median cleanest score is `clean` and
 // median highest score `highest`.

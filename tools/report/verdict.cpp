@@ -44,10 +44,10 @@ float Bias(const Segment& r) {
 
 // What the report calls combed: within pulldown a frame that mixes two film
 // frames where the cadence says so, or clearly elsewhere; within interlaced
-// video every frame but
-// one whose own weave is over three times better than any link; elsewhere only a frame whose own
-// weave stands clearly above the clean level around it (not the last frame
-// of a deinterlaced clip, whose next frame is only smoother).
+// video every frame but one whose own weave is over three times better than
+// any link; elsewhere only a frame whose own weave stands clearly above the
+// clean level around it (not the last frame of a deinterlaced clip, whose
+// next frame is only smoother).
 bool Combed(const Segment& s, const FrameVerdict& v, const FrameScores& f, const NoiseLevel& noise) {
   switch (s.kind) {
     case ContentKind::kTelecined:
@@ -125,10 +125,10 @@ Found FindSegments(const std::vector<FrameScores>& frames, const std::vector<Fra
   const std::vector<Segment>& readings = Readings();
   std::vector<FrameSign> signs;
   signs.reserve(v.size());
-  // The frame before a cut is weaved with another scene: its links say
-  // nothing of its content.
-  for (size_t n = 0; n < v.size(); ++n) signs.push_back(cut_after[n] ? FrameSign{} : SignOf(v[n], frames[n]));
-  MarkHolds(frames, signs);
+  // The frame before a cut is woven with another scene: its links say
+  // nothing of its content, its own weave still does.
+  for (size_t n = 0; n < v.size(); ++n) signs.push_back(cut_after[n] ? SignBeforeCut(v[n]) : SignOf(v[n], frames[n]));
+  MarkHolds(frames, cut_after, signs);
   if (options.blocks) {
     // Where a frame's totals show nothing, what its blocks show.
     size_t b = 0;
@@ -225,11 +225,13 @@ const char* OrderText(FieldOrder order) {
 
 ClipAnalysis AnalyseScores(const std::vector<FrameScores>& frames, const AnalysisOptions& options) {
   ClipAnalysis a;
-  a.noise = LocalNoiseLevels(frames);
+  // Cuts from the noise around each frame, then the noise of each scene.
+  const std::vector<bool> cuts = CutsAfter(frames, LocalNoiseLevels(frames));
+  a.noise = LocalNoiseLevels(frames, &cuts);
   a.frames.reserve(frames.size());
   for (size_t i = 0; i < frames.size(); ++i) a.frames.push_back(JudgeFrame(frames[i], a.noise[i]));
   if (a.frames.empty()) return a;
-  Found found = FindSegments(frames, a.frames, CutsAfter(frames, a.noise), options);
+  Found found = FindSegments(frames, a.frames, cuts, options);
   a.segments = std::move(found.segments);
   a.runners_up = std::move(found.runners_up);
   a.assumed = options.assume;
