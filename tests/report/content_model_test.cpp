@@ -106,6 +106,43 @@ TEST(Misfit, ARepeatedFieldIsPulldowns) {
   EXPECT_EQ(Misfit(progressive, 1, top_again), 1.0f);
 }
 
+TEST(SignOf, APairOfFieldsAFrameApartClearlyCloserIsAFaintRepeat) {
+  // A whole frame, its links lifted by a fade; the top fields a frame apart
+  // score well under the bottom ones, alike in both placements.
+  FrameScores f;
+  f.score = {100, 900, 900, 150, 900, 900, 700, 900, 900, 700};
+  const FrameSign faint = SignOf(JudgeFrame(f, NoiseLevelOf(100, 900)), f);
+  EXPECT_EQ(faint.repeated, Field::kNone);
+  EXPECT_EQ(faint.faint_repeat, Field::kTop);
+  // Pulldown's repeat where the reading expects it; video cannot make one.
+  Segment progressive;
+  progressive.kind = ContentKind::kProgressive;
+  const Segment film = Telecine(Cadence::k32, 2);
+  ASSERT_EQ(RepeatedField(film, 1), Field::kTop);
+  FrameSign plain = faint;
+  plain.faint_repeat = Field::kNone;
+  EXPECT_EQ(Misfit(film, 1, faint), Misfit(film, 1, plain));
+  EXPECT_GT(Misfit(film, 0, faint), Misfit(film, 0, plain));
+  EXPECT_GT(Misfit(progressive, 1, faint), Misfit(film, 0, faint));
+  // Both pairs alike, or the closer one unlike in its two placements: none.
+  f.score[kCtNt] = f.score[kNtCt] = 880;
+  EXPECT_EQ(SignOf(JudgeFrame(f, NoiseLevelOf(100, 900)), f).faint_repeat, Field::kNone);
+  f.score[kCtNt] = 500, f.score[kNtCt] = 700;
+  EXPECT_EQ(SignOf(JudgeFrame(f, NoiseLevelOf(100, 900)), f).faint_repeat, Field::kNone);
+}
+
+TEST(BlockSign, ARegionsPairsOfFieldsSayNothingOfTheFramesRepeats) {
+  // The sum of a few blocks of grain sets one pair of fields apart by
+  // chance far more often than a frame's totals do.
+  FrameBlocks blocks;
+  BlockScores b;
+  b.score = {100, 900, 900, 150, 900, 900, 700, 900, 900, 700};
+  blocks.blocks = {b};
+  const FrameSign sign = BlockSign(blocks);
+  ASSERT_NE(sign.sign, Sign::kNothing);
+  EXPECT_EQ(sign.faint_repeat, Field::kNone);
+}
+
 TEST(SignBeforeCut, OnlyItsOwnWeaveSaysAnything) {
   // The next frame is of another scene: a whole frame there is a film frame
   // that ends at the cut, wherever pulldown would have shown it again; a

@@ -15,6 +15,11 @@ Segment Range(uint32_t first, uint32_t last, ContentKind kind, FieldOrder order 
   return s;
 }
 
+Segment NewFrames(Segment s) {
+  s.new_frames = true;
+  return s;
+}
+
 // --- which woven frames are the film's --------------------------------------
 // Worked out by hand from the fields each film frame spans (ffmpeg's telecine
 // from its first frame: 3:2 weaves AA BB BC CD DD, 2:3:3:2 AA BB BC CC DD),
@@ -241,6 +246,10 @@ INSTANTIATE_TEST_SUITE_P(
                 {Range(0, 29, K::kStill), Range(30, 99, K::kTelecined, kBottom, 2)}, FixAction::kFilter,
                 {Plan(S::kDrop, kUnclear, {}, false, 4, 5), Plan(S::kFilmFrames, kBottom, SelectFilmFrames(Cadence::k32, 2))},
                 false, false, "4/5"},
+        FixCase{"still of new grain in every frame, then film: the still keeps its rate",
+                {NewFrames(Range(0, 29, K::kStill)), Range(30, 99, K::kTelecined, kBottom, 2)}, FixAction::kFilter,
+                {kNone, Plan(S::kFilmFrames, kBottom, SelectFilmFrames(Cadence::k32, 2))}, true, true,
+                "variable frame rate"},
         FixCase{"progressive, then interlaced: frame rate, the progressive frames as they are",
                 {Range(0, 29, K::kProgressive), Range(30, 58, K::kInterlaced, kBottom)}, FixAction::kFilter,
                 {kNone, Plan(S::kDeinterlace, kBottom)}, false, false, "at the frame rate"},

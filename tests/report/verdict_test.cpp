@@ -517,6 +517,31 @@ TEST(ClipVerdict, AFadeAtTheVideoRateOverFilmKeepsItsCadence) {
   EXPECT_EQ(ClipVerdict(AnalyseScores(log)), Telecined32("top field first", 2));
 }
 
+TEST(ClipVerdict, AFadeInFromBlackOverFilmIsFilmFromTheFirstFrame) {
+  // The picture grows out of black frame by frame after the telecine: its
+  // mixed frames weave as well as whole ones beside the step in brightness,
+  // and a repeated field comes again only a little closer than the other
+  // pair of fields a frame apart. Read as video, the fade would keep its
+  // repeated fields.
+  std::vector<FrameScores> log = ModelLog(TelecinedFrames(81, true));
+  FadedIn(log, 60, 600);
+  EXPECT_EQ(ClipVerdict(AnalyseScores(log)), Telecined32("top field first", 2));
+}
+
+TEST(ClipVerdict, BobbedVideoIsNoCadenceThoughItsPairsOfFieldsDifferInTurns) {
+  // Each frame made from one field, the other's lines made up, in turns:
+  // the pair of fields a frame apart that pairs a made-up field with a real
+  // one scores more, the top pair in one frame, the bottom in the next.
+  // Pulldown never shows a field again in three frames running.
+  std::vector<FrameScores> log = ModelLog(ProgressiveFrames(61));
+  for (FrameScores& f : log) {
+    const bool bottom = f.frame % 2;
+    f.score[bottom ? kCbNb : kCtNt] += 300;
+    f.score[bottom ? kNbCb : kNtCt] += 300;
+  }
+  EXPECT_EQ(ClipVerdict(AnalyseScores(log)), "progressive");
+}
+
 TEST(ClipVerdict, ASmallThingMovingInInterlacedVideoIsSeenInTheBlocks) {
   // The frame's totals a still picture's (a small thing moves in a few
   // blocks only); the blocks that hold it weave as interlaced video does.

@@ -110,6 +110,15 @@ void Faded(std::vector<FrameScores>& log, size_t first, size_t last, uint32_t st
   }
 }
 
+void FadedIn(std::vector<FrameScores>& log, size_t last, uint32_t step) {
+  // The comb threshold hides a dim picture's small differences: its scores
+  // grow with the square of its brightness, nothing in the first frames.
+  for (size_t n = 0; n < last && n < log.size(); ++n) {
+    for (uint32_t& s : log[n].score) s = static_cast<uint32_t>(uint64_t{s} * n * n / (uint64_t{last} * last));
+  }
+  Faded(log, 0, last, step);
+}
+
 std::vector<FrameScores> Grainy(std::vector<FrameScores> log, uint32_t grain, GrainOf of) {
   for (FrameScores& f : log) {
     for (int c = 0; c < kColumns; ++c) {

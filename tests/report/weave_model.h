@@ -51,6 +51,11 @@ void CutAfter(std::vector<FrameScores>& log, size_t n);
 // every weave of a frame's fields with the next frame's.
 void Faded(std::vector<FrameScores>& log, size_t first, size_t last, uint32_t step);
 
+// A fade in from black over the first `last` frames of `log`, at the video
+// rate: the picture's scores grow from nothing frame by frame, and every
+// weave across frames gains `step`, the change in brightness.
+void FadedIn(std::vector<FrameScores>& log, size_t last, uint32_t step);
+
 // Where the grain is new: in every field (video), or in every film frame,
 // before the telecine, so that a repeated field repeats its grain.
 enum class GrainOf { kEveryField, kFilmFrames };

@@ -24,4 +24,7 @@ struct Segment {
   // How much better this content fits the range's frames than any other
   // would, from 0 (another fits as well) to 1 (by far, over many frames).
   float confidence = 1;
+  // Still: its frames differ (grain new in every frame, as on video), so
+  // that dropping one loses a picture; a held picture's repeat bit for bit.
+  bool new_frames = false;
 };

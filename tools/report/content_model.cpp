@@ -23,6 +23,11 @@ constexpr float kStillAsInterlacedPrice = 0.05f;
 // A frame that pulldown mixes showing one picture that goes on into the
 // next frame: a drawing held, which is less likely than one that moves.
 constexpr float kHeldPrice = 0.25f;
+// ... and of a flat picture (FrameSign::flat): two film frames of it weave
+// as one, so a fade out of black or into it leaves the mixed frames whole.
+constexpr float kFlatHeldPrice = 0.05f;
+// A frame's own weave at most this is nothing of its own.
+constexpr uint32_t kFlatScore = 8;
 
 // Where between its links the own weave of a frame that mixes two film
 // frames lies at least (FrameSign::between): no, one and two film frames
@@ -60,6 +65,13 @@ constexpr float kImpossibleRepeatPrice = 0.5f;
 // Through an encoder no held picture is alike bit for bit; a repeat seen
 // through its noise may be a held drawing's as well as pulldown's.
 constexpr float kUnexpectedNearRepeatPrice = 0.25f;
+// A field shown again only faintly (FrameSign::faint_repeat): the pair of
+// fields a frame apart that holds it scores under the other pair by a
+// an eighth and a few at least; where no reading expects it, video cannot
+// make it, a held drawing can.
+constexpr uint64_t kFaintMargin = 8;
+constexpr float kFaintRepeatAsVideoPrice = 0.5f;
+constexpr float kUnexpectedFaintRepeatPrice = 0.1f;
 // What the frame before a cut shows counts this much of a sign.
 constexpr float kBeforeCutWeight = 0.5f;
 
@@ -136,6 +148,19 @@ Field RepeatSeen(const FrameScores& f, bool& near_only) {
   return top ? Field::kTop : Field::kBottom;
 }
 
+// The field that comes again in the next frame only faintly: the pair of
+// fields a frame apart that holds it clearly below the other pair, and
+// alike in both placements (FrameSign::faint_repeat).
+Field FaintRepeatSeen(const FrameScores& f) {
+  const auto& s = f.score;
+  const uint64_t top = std::max(s[kCtNt], s[kNtCt]), bottom = std::max(s[kCbNb], s[kNbCb]);
+  auto alike = [](uint64_t a, uint64_t b) { return (a > b ? a - b : b - a) * 8 <= std::max(a, b) + 16; };
+  auto below = [](uint64_t low, uint64_t high) { return high * 8 > low * 9 + 8 * kFaintMargin; };
+  if (below(top, bottom) && alike(s[kCtNt], s[kNtCt])) return Field::kTop;
+  if (below(bottom, top) && alike(s[kCbNb], s[kNbCb])) return Field::kBottom;
+  return Field::kNone;
+}
+
 }  // namespace
 
 namespace {
@@ -158,6 +183,11 @@ FrameSign SignOf(const FrameVerdict& v, const FrameScores& f) {
   const Field repeated = RepeatSeen(f, near);
   FrameSign sign = PictureSign(v, f, repeated);
   sign.near_repeat = near && repeated != Field::kNone;
+  // Over a still picture grain alone sets the two pairs apart now and then.
+  if (repeated == Field::kNone && sign.sign != Sign::kNothing && sign.sign != Sign::kStill) {
+    sign.faint_repeat = FaintRepeatSeen(f);
+  }
+  sign.flat = f.score[kCtCb] <= kFlatScore;
   return sign;
 }
 
@@ -219,6 +249,15 @@ void MarkHolds(const std::vector<FrameScores>& frames, const std::vector<bool>& 
   }
 }
 
+void ClearFaintRepeatRuns(std::vector<FrameSign>& signs) {
+  for (size_t begin = 0, end = 0; begin < signs.size(); begin = std::max(end, begin + 1)) {
+    end = begin;
+    while (end < signs.size() && signs[end].faint_repeat != Field::kNone) ++end;
+    if (end - begin < 3) continue;
+    for (size_t n = begin; n < end; ++n) signs[n].faint_repeat = Field::kNone;
+  }
+}
+
 namespace {
 
 // The largest difference between two weaves that a still picture makes
@@ -266,7 +305,9 @@ FrameSign BlockSign(const FrameBlocks& blocks) {
   FrameSign sign = SignOf(JudgeFrame(f, noise), f);
   if (sign.sign == Sign::kNothing || sign.sign == Sign::kStill || sign.weight < kClearBlock) return {};
   sign.weight *= kBlockWeight;
-  sign.repeated = Field::kNone;  // a region's fields alike say nothing of the frame's
+  // A region's fields alike say nothing of the frame's.
+  sign.repeated = sign.faint_repeat = Field::kNone;
+  sign.flat = false;
   return sign;
 }
 
@@ -311,6 +352,13 @@ float Misfit(const Segment& content, uint32_t frame, const FrameSign& s) {
                 : s.nothing_held_around ? kImpossibleRepeatPrice
                                         : kUnexpectedRepeatPrice;
     }
+  } else if (s.faint_repeat != Field::kNone) {
+    if (content.kind == ContentKind::kProgressive || content.kind == ContentKind::kInterlaced ||
+        content.kind == ContentKind::kStill) {
+      misfit += kFaintRepeatAsVideoPrice;
+    } else if (content.kind == ContentKind::kTelecined && RepeatedField(content, frame) != s.faint_repeat) {
+      misfit += kUnexpectedFaintRepeatPrice;
+    }
   }
   return misfit;
 }
@@ -339,7 +387,8 @@ float PictureMisfit(const Segment& content, uint32_t frame, const FrameSign& s) 
     // Before a cut a film frame does not go on: the next frame is of
     // another scene.
     if (e == Expect::kWhole || (e == Expect::kRepeat && s.before_cut)) return 0;
-    return e == Expect::kMixed || e == Expect::kRepeat ? kHeldPrice : 1.0f;
+    if (e != Expect::kMixed && e != Expect::kRepeat) return 1.0f;
+    return s.flat ? kFlatHeldPrice : kHeldPrice;
   }
   if (s.sign == Sign::kWholeOneSided) {
     // A whole picture with one link the better: a fade changes the

@@ -54,6 +54,15 @@ struct FrameSign {
   // The repeat is seen only nearly (through an encoder's noise), not bit for
   // bit.
   bool near_repeat = false;
+  // No field repeats bit for bit nor nearly, but one pair of fields a frame
+  // apart sits clearly closer than the other, alike in both placements: a
+  // field shown again through a change of the whole picture (a fade at the
+  // video rate brightens the repeat too). Progressive and interlaced video
+  // move both pairs alike.
+  Field faint_repeat = Field::kNone;
+  // Its own weave nothing at all while its links score: a flat or black
+  // picture, on which no motion between its two fields could show.
+  bool flat = false;
   // The frame before a cut: its links are to another scene, and only its own
   // weave says anything (SignBeforeCut).
   bool before_cut = false;
@@ -66,6 +75,12 @@ struct FrameSign {
 // sign is nothing.
 void MarkHolds(const std::vector<FrameScores>& frames, const std::vector<bool>& cut_after,
                std::vector<FrameSign>& signs);
+
+// Clears the faint repeats (FrameSign::faint_repeat) of three frames or
+// more in a row: no cadence shows a field again in three frames running,
+// while video made a frame from each field (a bob) sets its two pairs of
+// fields a frame apart apart in turns.
+void ClearFaintRepeatRuns(std::vector<FrameSign>& signs);
 
 // Where frame n's own weave lies between its link for `order` (0) and the
 // other link (1): film frames mixed lie a third of the way or more, a held

@@ -65,7 +65,9 @@ RangePlan PlanFor(const Segment& s, uint32_t first, RateFactor rate, bool variab
       if (!alone && !variable) p.keep = rate.num, p.of = rate.den;
       break;
     case ContentKind::kStill:
-      if (!variable && !(rate == RateFactor{})) p.step = RangePlan::Step::kDrop, p.keep = rate.num, p.of = rate.den;
+      if (!variable && !s.new_frames && !(rate == RateFactor{})) {
+        p.step = RangePlan::Step::kDrop, p.keep = rate.num, p.of = rate.den;
+      }
       break;
     default: break;
   }
@@ -116,7 +118,7 @@ std::string FfmpegChain(const RangePlan& p) {
 Fix SuggestFix(const ClipAnalysis& a) {
   Fix fix;
   const std::vector<Segment>& segs = a.segments;
-  bool film = false, progressive = false, combing = false, one_film_rate = true;
+  bool film = false, progressive = false, video_rate = false, combing = false, one_film_rate = true;
   RateFactor film_rate;
   for (const Segment& s : segs) {
     if (s.kind == ContentKind::kTelecined) {
@@ -125,6 +127,8 @@ Fix SuggestFix(const ClipAnalysis& a) {
       film = true;
     }
     progressive |= s.kind == ContentKind::kProgressive;
+    // A still whose frames all differ keeps its rate as moving video does.
+    video_rate |= s.kind == ContentKind::kProgressive || (s.kind == ContentKind::kStill && s.new_frames);
     combing |= Moves(s.kind) || s.kind == ContentKind::kIrregular;
   }
   fix.range_filters.assign(segs.size(), "");
@@ -150,7 +154,7 @@ Fix SuggestFix(const ClipAnalysis& a) {
   // Film comes out at its own rate (4/5 of the frame rate for 3:2), full-rate
   // video only at the frame rate: beside each other, or films of two rates,
   // they keep their own rates and timestamps.
-  fix.variable_rate = segs.size() > 1 && film && (!one_film_rate || (progressive && !(film_rate == RateFactor{})));
+  fix.variable_rate = segs.size() > 1 && film && (!one_film_rate || (video_rate && !(film_rate == RateFactor{})));
   fix.rate = film && one_film_rate ? film_rate : RateFactor{};
   fix.exact = true;
   for (size_t k = 0; k < segs.size(); ++k) {

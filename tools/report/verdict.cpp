@@ -129,6 +129,7 @@ Found FindSegments(const std::vector<FrameScores>& frames, const std::vector<Fra
   // nothing of its content, its own weave still does.
   for (size_t n = 0; n < v.size(); ++n) signs.push_back(cut_after[n] ? SignBeforeCut(v[n]) : SignOf(v[n], frames[n]));
   MarkHolds(frames, cut_after, signs);
+  ClearFaintRepeatRuns(signs);
   if (options.blocks) {
     // Where a frame's totals show nothing, what its blocks show.
     size_t b = 0;
@@ -192,6 +193,10 @@ Found FindSegments(const std::vector<FrameScores>& frames, const std::vector<Fra
         std::none_of(v.begin() + static_cast<ptrdiff_t>(run.begin), v.begin() + static_cast<ptrdiff_t>(run.end),
                      [](const FrameVerdict& f) { return f.clean; })) {
       s.kind = ContentKind::kStill;
+      const auto still = std::count_if(signs.begin() + static_cast<ptrdiff_t>(run.begin),
+                                       signs.begin() + static_cast<ptrdiff_t>(run.end),
+                                       [](const FrameSign& f) { return f.sign == Sign::kStill; });
+      s.new_frames = 2 * static_cast<size_t>(still) > run.end - run.begin;
     }
     found.segments.push_back(s);
     begins.push_back(run.begin);
