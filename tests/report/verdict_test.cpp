@@ -528,6 +528,30 @@ TEST(ClipVerdict, AFadeInFromBlackOverFilmIsFilmFromTheFirstFrame) {
   EXPECT_EQ(ClipVerdict(AnalyseScores(log)), Telecined32("top field first", 2));
 }
 
+TEST(ClipVerdict, AnAnimatedSceneOnTwosCutIntoFilmKeepsTheFilmsCadence) {
+  // Edited after the telecine: 3:2 film, a scene of drawings held for two
+  // film frames each (grain new in every film frame), then film again.
+  // Five fields a drawing make the short scene fit 2:3:3:2 as well as 3:2;
+  // the programme's telecine made 3:2.
+  std::vector<ModelFrame> frames = TelecinedFrames(40, true);
+  std::vector<ModelFrame> held = HeldPulldownFrames(17, true, {2, 3}, 4, 5, {2});
+  const std::vector<ModelFrame> film = PulldownFrames(17, true, {2, 3}, 4, 5);
+  for (size_t n = 0; n < held.size(); ++n) {
+    held[n].top.picture = film[n].top.picture + 1000;
+    held[n].bottom.picture = film[n].bottom.picture + 1000;
+  }
+  std::vector<ModelFrame> after = TelecinedFrames(30, true, 3);
+  for (ModelFrame& f : after) f.top.picture += 2000, f.bottom.picture += 2000;
+  frames.insert(frames.end(), held.begin(), held.end());
+  frames.insert(frames.end(), after.begin(), after.end());
+  std::vector<FrameScores> log = ModelLog(frames);
+  CutAfter(log, 39);
+  CutAfter(log, 56);
+  const ClipAnalysis a = AnalyseScores(log);
+  ASSERT_EQ(a.segments.size(), 3u) << ClipVerdict(a);
+  EXPECT_EQ(RangeText(a.segments[1]), "frames 40-56 " + Telecined32("top field first", 0));
+}
+
 TEST(ClipVerdict, BobbedVideoIsNoCadenceThoughItsPairsOfFieldsDifferInTurns) {
   // Each frame made from one field, the other's lines made up, in turns:
   // the pair of fields a frame apart that pairs a made-up field with a real
