@@ -339,7 +339,7 @@ TEST(ClipVerdict, FineDetailMovingIsProgressiveNotStill) {
   // testsrc at 320x240: every weave about the same, the two cross weaves a
   // fifth above the frame's own, frame after frame.
   std::vector<FrameScores> log;
-  for (uint32_t n = 0; n < 40; ++n) {
+  for (uint32_t n = 0; n < 120; ++n) {
     FrameScores f;
     f.frame = n;
     const uint32_t j = n * 7 % 13;
@@ -550,6 +550,31 @@ TEST(ClipVerdict, AnAnimatedSceneOnTwosCutIntoFilmKeepsTheFilmsCadence) {
   const ClipAnalysis a = AnalyseScores(log);
   ASSERT_EQ(a.segments.size(), 3u) << ClipVerdict(a);
   EXPECT_EQ(RangeText(a.segments[1]), "frames 40-56 " + Telecined32("top field first", 0));
+}
+
+TEST(ClipVerdict, ABobsLastFrameOverADetailedStillIsNotCombed) {
+  // Each frame of a bob over a detailed still picture weaves well above the
+  // clean level, which the pairs of fields a frame apart set; its links
+  // alike. The last frame's next one is much its copy: one link far below
+  // its own weave, which is still its neighbours'.
+  std::vector<FrameScores> log;
+  for (uint32_t n = 0; n < 120; ++n) {
+    FrameScores f;
+    f.frame = n;
+    // Grain: no two weaves alike bit for bit.
+    const uint32_t j = n * 7 % 13, k = n * 5 % 11;
+    f.score = {4520 + j, 4560 + 2 * k, 4555 + j + k, 4526 + k, 4551 + 3 * j, 4548 + 2 * j + k,
+               1164 + j, 1160 + k, 1166 + 2 * k, 1161 + j + k};
+    // Now and then the next frame the same picture bit for bit (a frame
+    // the encoder skipped).
+    if (n % 20 == 10) f.score[kCtNb] = f.score[kNtCb] = f.score[kCtCb];
+    log.push_back(f);
+  }
+  log.back().score[kCtNb] = 195;
+  const ClipAnalysis a = AnalyseScores(log);
+  ASSERT_EQ(a.segments.size(), 1u) << ClipVerdict(a);
+  EXPECT_NE(a.segments[0].kind, ContentKind::kTelecined) << ClipVerdict(a);
+  for (const FrameVerdict& v : a.frames) EXPECT_FALSE(v.combed) << "frame " << v.frame;
 }
 
 TEST(ClipVerdict, BobbedVideoIsNoCadenceThoughItsPairsOfFieldsDifferInTurns) {

@@ -49,7 +49,9 @@ float Bias(const Segment& r) {
 // any link; elsewhere only a frame whose own weave stands clearly above the
 // clean level around it (not the last frame of a deinterlaced clip, whose
 // next frame is only smoother).
-bool Combed(const Segment& s, const FrameVerdict& v, const FrameScores& f, const NoiseLevel& noise) {
+// `around`: the middle own weave of the frames beside it (OwnWeaveAround).
+bool Combed(const Segment& s, const FrameVerdict& v, const FrameScores& f, const NoiseLevel& noise,
+            uint32_t around) {
   switch (s.kind) {
     case ContentKind::kTelecined:
       // Where the cadence mixes two film frames, a frame that shows it, even
@@ -63,8 +65,33 @@ bool Combed(const Segment& s, const FrameVerdict& v, const FrameScores& f, const
       return v.mismatched && v.strength >= 0.5f && f.score[kCtCb] >= noise.clean + kVisibleComb;
     case ContentKind::kInterlaced: return !v.whole;
     default:
-      return (v.mismatched || v.interlaced) && v.above_clean && f.score[kCtCb] >= noise.clean + kVisibleComb;
+      // ... and above the frames beside it, whose own weaves may all stand
+      // far above the clean level (a bob's frames over a detailed still
+      // picture): a frame as combed as its neighbours that mismatches only
+      // its next one (a bob's last frame, much its copy) is like them.
+      return (v.mismatched || v.interlaced) && v.above_clean && f.score[kCtCb] >= noise.clean + kVisibleComb &&
+             uint64_t{f.score[kCtCb]} * 4 > uint64_t{around} * 5 + uint64_t{noise.margin} * 4;
   }
+}
+
+// How many frames on either side of a frame show the level its own weave
+// is compared with.
+constexpr size_t kOwnWeaveAround = 4;
+
+// The middle of the own weaves of the frames up to kOwnWeaveAround on
+// either side of each frame, itself left out.
+std::vector<uint32_t> OwnWeaveAround(const std::vector<FrameScores>& frames) {
+  std::vector<uint32_t> out(frames.size(), 0), near;
+  for (size_t i = 0; i < frames.size(); ++i) {
+    near.clear();
+    for (size_t j = i >= kOwnWeaveAround ? i - kOwnWeaveAround : 0; j < frames.size() && j <= i + kOwnWeaveAround; ++j) {
+      if (j != i) near.push_back(frames[j].score[kCtCb]);
+    }
+    if (near.empty()) continue;
+    std::nth_element(near.begin(), near.begin() + static_cast<ptrdiff_t>(near.size() / 2), near.end());
+    out[i] = near[near.size() / 2];
+  }
+  return out;
 }
 
 // A change of content where a cut is costs less: cuts are where contents
@@ -267,11 +294,12 @@ ClipAnalysis AnalyseScores(const std::vector<FrameScores>& frames, const Analysi
   a.runners_up = std::move(found.runners_up);
   a.assumed = options.assume;
   a.not_fitting = std::move(found.not_fitting);
+  const std::vector<uint32_t> around = OwnWeaveAround(frames);
   size_t k = 0;
   for (size_t i = 0; i < frames.size(); ++i) {
     FrameVerdict& v = a.frames[i];
     while (v.frame > a.segments[k].last) ++k;
-    v.combed = Combed(a.segments[k], v, frames[i], a.noise[i]);
+    v.combed = Combed(a.segments[k], v, frames[i], a.noise[i], around[i]);
   }
   return a;
 }
