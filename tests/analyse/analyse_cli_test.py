@@ -11,21 +11,12 @@ import os
 import shutil
 import subprocess
 import sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from check_list import check, failures, passed  # noqa: E402
 
 VANTRICE, RUN, PLUGIN, WORK = sys.argv[1:5]
 shutil.rmtree(WORK, ignore_errors=True)
 os.makedirs(WORK)
-failures = []
-passes = 0
-
-
-def check(name, ok, detail=""):
-    global passes
-    print(("ok   " if ok else "FAIL ") + name + ("" if ok else ": " + detail))
-    if ok:
-        passes += 1
-    else:
-        failures.append(name)
 
 
 def path(name):
@@ -195,7 +186,7 @@ check("--progress: frames, rate, time left", "frame 59/" in err and " fps" in er
 check("no progress when standard error is not a terminal, nor with -q",
       analyse("film.mkv").stderr == b"" and analyse("-q", "--progress", "film.mkv").stderr == b"")
 
-print("%d passed, %d failed" % (passes, len(failures)))
+print("%d passed, %d failed" % (passed(), len(failures)))
 if failures:
     print("failed: " + ", ".join(failures))
     sys.exit(1)

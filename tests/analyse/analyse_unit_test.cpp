@@ -3,6 +3,11 @@
 // log's names in a folder, and the log file itself.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -206,6 +211,29 @@ TEST(LogFileTest, AFullDeviceIsAnError) {
     } catch (const AnalyseError& e) {
         EXPECT_STREQ(e.what(), "cannot write the block file /dev/full: No space left on device");
     }
+}
+
+TEST(LogFileTest, WhatTheUserNamedThatIsNotAFileIsNeverRemoved) {
+    // A pipe named as the log, its reader gone: the write fails, and the
+    // pipe stays where it was (only a regular file of our making goes).
+    const std::string path = ::testing::TempDir() + "analyse_log_pipe";
+    std::remove(path.c_str());
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    std::signal(SIGPIPE, SIG_IGN);
+    const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    try {
+        LogFile log(path);
+        close(reader);
+        log.Write(FrameMeasure{});
+        log.Close();
+        ADD_FAILURE() << "written to a pipe no one reads";
+    } catch (const AnalyseError& e) {
+        EXPECT_NE(std::string(e.what()).find("Broken pipe"), std::string::npos) << e.what();
+    }
+    struct stat s {};
+    EXPECT_TRUE(stat(path.c_str(), &s) == 0 && S_ISFIFO(s.st_mode)) << "the pipe was removed";
+    std::remove(path.c_str());
 }
 
 }  // namespace

@@ -12,18 +12,13 @@ import os
 import shutil
 import subprocess
 import sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from check_list import check, failures  # noqa: E402
 
 MEASURE, BUILD, REPORT, WORK = sys.argv[1:5]
 shutil.rmtree(WORK, ignore_errors=True)
 os.makedirs(WORK)
 SOURCE = "testsrc2=size=640x480"
-failures = []
-
-
-def check(name, ok, detail=""):
-    print(("ok   " if ok else "FAIL ") + name + ("" if ok else ": " + str(detail)[:2000]))
-    if not ok:
-        failures.append(name)
 
 
 def ffmpeg(*args):

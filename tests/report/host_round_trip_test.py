@@ -29,6 +29,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from film_clips import Film, ffmpeg, fixed_clip_checks, frames_differ, luma, measure, start_case, y4m_info  # noqa: E402
 from footage import Clip, Piece, expected_frames, make_clip, matches  # noqa: E402
 from report_json import report_problems  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from check_list import check, failures  # noqa: E402
 
 HOST = sys.argv[1]
 HOST_PROGRAM, SOURCE_PLUGIN, PLUGIN, BUILD, REPORT, WORK = map(os.path.abspath, sys.argv[2:8])
@@ -157,14 +159,6 @@ CASES = {
     "slow-pan-shifted": footage(Clip("pan", (720, 576), [Piece("film", "pan", 7, 0, 60, "2:2 shifted", "bff")],
                                      "telecined", "bff", "2:2 shifted"), rate="25/1"),
 }
-
-failures = []
-
-
-def check(name, ok, detail=""):
-    print(("ok   " if ok else "FAIL ") + name + ("" if ok else ": " + str(detail)[:3000]))
-    if not ok:
-        failures.append(name)
 
 
 def run(args):

@@ -9,18 +9,13 @@ usage: report_block_file_test.py VANTRICE_REPORT WORK_DIR
 import os
 import subprocess
 import sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from check_list import check, failures  # noqa: E402
 
 REPORT, WORK = sys.argv[1:3]
 os.makedirs(WORK, exist_ok=True)
-failures = []
 
 HEADER = b"vantrice-blocks 1 frame 720x480 grid 23x15 block 32x16\r\n"
-
-
-def check(name, ok, detail=""):
-    print(("ok   " if ok else "FAIL ") + name + ("" if ok else ": " + detail))
-    if not ok:
-        failures.append(name)
 
 
 def write(name, data):

@@ -17,18 +17,13 @@ import re
 import subprocess
 import sys
 import xml.etree.ElementTree as ET
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from check_list import check, failures  # noqa: E402
 
 REPORT, WORK = sys.argv[1:3]
 FRONT_DOOR = sys.argv[3:4]
 os.makedirs(WORK, exist_ok=True)
 SVG = "{http://www.w3.org/2000/svg}"
-failures = []
-
-
-def check(name, ok, detail=""):
-    print(("ok   " if ok else "FAIL ") + name + ("" if ok else ": " + str(detail)[:3000]))
-    if not ok:
-        failures.append(name)
 
 
 def write(name, data):

@@ -15,21 +15,16 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from report_json import report_problems  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from check_list import check, failures  # noqa: E402
 
 REPORT, WORK = sys.argv[1:3]
 os.makedirs(WORK, exist_ok=True)
-failures = []
-
 
 
 def confidence_word(c):
     """The text's word for a range's confidence, as README says it."""
     return "high" if c >= 0.75 else "medium" if c >= 0.4 else "low"
-
-def check(name, ok, detail=""):
-    print(("ok   " if ok else "FAIL ") + name + ("" if ok else ": " + str(detail)[:2000]))
-    if not ok:
-        failures.append(name)
 
 
 def run(*args):

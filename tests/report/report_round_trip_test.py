@@ -33,6 +33,8 @@ from film_clips import (Film, complete_films, ffmpeg, film_chain, fixed_clip_che
                         luma, measure as measure_clip, start_case, y4m_info)
 from footage import Clip, Piece, expected_frames, judge, make_clip, matches, tolerance  # noqa: E402
 from report_json import report_problems  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from check_list import check, failures  # noqa: E402
 
 BUILD, REPORT, WORK, CASE = sys.argv[1:5]
 # testsrc2 at 640x480: at 320x240 its moving shapes make even progressive
@@ -241,15 +243,6 @@ def make_footage(clip, out):
     out = os.path.splitext(out)[0] + os.path.splitext(path)[1]
     os.rename(path, out)
     return out, truths
-
-
-failures = []
-
-
-def check(name, ok, detail=""):
-    print(("ok   " if ok else "FAIL ") + name + ("" if ok else ": " + str(detail)[:3000]))
-    if not ok:
-        failures.append(name)
 
 
 def measure(clip, log, *report_args, threshold=None):
