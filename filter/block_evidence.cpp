@@ -34,6 +34,10 @@ FrameBlockEvidence StrongestBlocks(const uint32_t* block_sums, int width, int he
         for (int column = 0; column < grid.columns; ++column) {
             const uint32_t* sums = block_sums + (static_cast<int64_t>(row) * grid.columns + column) * 10;
             const BlockArea area = BlockAreaOf(width, height, column, row);
+            // A sliver of a block at the frame's edge (a field line or two
+            // left over) scores a few samples' sums: its grain alone spreads
+            // more than anything moving in a whole block.
+            if (4 * area.field_lines < kBlockFieldLines || 4 * area.samples < kBlockSamples) continue;
             const int64_t divisor = int64_t{2} * area.samples * 2 * area.field_lines;
             uint32_t spread = 0;
             for (const StillAlike& group : kStillAlike) {

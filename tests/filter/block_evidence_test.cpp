@@ -66,6 +66,19 @@ TEST(StrongestBlocks, TheSpreadOfScoresOverEachBlocksOwnArea) {
     EXPECT_EQ(kept.block[1].score[4], 1000u * 1000 / 2048);
 }
 
+TEST(StrongestBlocks, NoSliverOfABlockAtTheFramesEdge) {
+    // 352 x 240: 11 x 8 blocks, the last row one scored field line high,
+    // whose few samples' grain spreads more than a whole block's motion.
+    Sums s(352, 240, 0);
+    ASSERT_EQ(s.grid.rows, 8);
+    ASSERT_EQ(BlockAreaOf(352, 240, 0, 7).field_lines, 1);
+    s.Block(5, 7)[4] = 300;   // 300 x 1000 / (64 x 2): spread 2343
+    s.Block(5, 3)[4] = 2048;  // spread 1000
+    const FrameBlockEvidence kept = StrongestBlocks(s.sums.data(), 352, 240);
+    ASSERT_EQ(kept.count, 1);
+    EXPECT_EQ(kept.block[0].row, 3);
+}
+
 // A still picture weaves alike in each group of weaves that are one weave
 // when frames n and n+1 are one picture; between the groups its scores
 // differ by its vertical detail, which is no evidence of anything moving.

@@ -552,6 +552,30 @@ TEST(ClipVerdict, AnAnimatedSceneOnTwosCutIntoFilmKeepsTheFilmsCadence) {
   EXPECT_EQ(RangeText(a.segments[1]), "frames 40-56 " + Telecined32("top field first", 0));
 }
 
+TEST(ClipVerdict, AFaintSceneCutIntoFilmKeepsTheFilmsFieldOrder) {
+  // Edited after the telecine, top field first: the middle scene shows its
+  // order only faintly, its weaves nearly halfway between what either
+  // order's 3:2 makes, a little nearer the other order's.
+  std::vector<FrameScores> log = ModelLog(TelecinedFrames(40, true));
+  log.pop_back();
+  const std::vector<FrameScores> bottom = ModelLog(TelecinedFrames(26, false, 1));
+  const std::vector<FrameScores> top = ModelLog(TelecinedFrames(26, true, 1));
+  for (size_t n = 0; n < bottom.size(); ++n) {
+    FrameScores f;
+    for (size_t c = 0; c < f.score.size(); ++c) f.score[c] = (bottom[n].score[c] * 57 + top[n].score[c] * 43) / 100;
+    log.push_back(f);
+  }
+  const std::vector<FrameScores> after = ModelLog(TelecinedFrames(40, true, 3));
+  log.insert(log.end(), after.begin(), after.end());
+  for (size_t n = 0; n < log.size(); ++n) log[n].frame = static_cast<uint32_t>(n);
+  CutAfter(log, 38);
+  CutAfter(log, 38 + bottom.size());
+  const ClipAnalysis a = AnalyseScores(log);
+  ASSERT_EQ(a.segments.size(), 3u) << ClipVerdict(a);
+  EXPECT_EQ(a.segments[1].kind, ContentKind::kTelecined);
+  EXPECT_EQ(a.segments[1].order, FieldOrder::kTopFirst) << ClipVerdict(a);
+}
+
 TEST(ClipVerdict, ABobsLastFrameOverADetailedStillIsNotCombed) {
   // Each frame of a bob over a detailed still picture weaves well above the
   // clean level, which the pairs of fields a frame apart set; its links

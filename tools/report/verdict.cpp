@@ -148,23 +148,28 @@ void RateSegments(const std::vector<FrameVerdict>& v, const std::vector<FrameSig
   }
 }
 
-// Film edited after the telecine keeps the telecine's cadence from scene to
-// scene, only its phase changes at a cut: a range read as another cadence
-// than the one most of the clip's film has, where that cadence fits about
-// as well (the range's confidence low, and it next best), is read as it.
-// (Animation on twos makes 3:2 and 2:3:3:2 alike in a short scene.)
-void KeepTheClipsCadence(Found& found) {
-  std::array<uint64_t, 4> frames{};
+// Film edited after the telecine keeps the telecine's cadence and field
+// order from scene to scene, only its phase changes at a cut: a range read
+// as another cadence or order than most of the clip's film has, where that
+// one fits about as well (the range's confidence low, and it next best), is
+// read as it. (Animation on twos makes 3:2 and 2:3:3:2 alike in a short
+// scene; a scene with little motion may show its order faintly.)
+void KeepTheClipsTelecine(Found& found) {
+  // Frames of film by cadence and field order.
+  std::array<uint64_t, 8> frames{};
+  auto slot = [](const Segment& s) {
+    return static_cast<size_t>(s.cadence) * 2 + (s.order == FieldOrder::kBottomFirst ? 1 : 0);
+  };
   for (const Segment& s : found.segments) {
-    if (s.kind == ContentKind::kTelecined) frames[static_cast<size_t>(s.cadence)] += uint64_t{s.last} - s.first + 1;
+    if (s.kind == ContentKind::kTelecined) frames[slot(s)] += uint64_t{s.last} - s.first + 1;
   }
-  const auto most = static_cast<Cadence>(std::max_element(frames.begin(), frames.end()) - frames.begin());
+  const size_t most = static_cast<size_t>(std::max_element(frames.begin(), frames.end()) - frames.begin());
   for (size_t k = 0; k < found.segments.size(); ++k) {
     Segment& s = found.segments[k];
     Segment& next = found.runners_up[k];
-    if (s.kind != ContentKind::kTelecined || s.cadence == most || s.confidence >= kMediumConfidence) continue;
-    if (next.kind != ContentKind::kTelecined || next.cadence != most) continue;
-    if (frames[static_cast<size_t>(most)] <= uint64_t{s.last} - s.first + 1) continue;
+    if (s.kind != ContentKind::kTelecined || slot(s) == most || s.confidence >= kMediumConfidence) continue;
+    if (next.kind != ContentKind::kTelecined || slot(next) != most) continue;
+    if (frames[most] <= uint64_t{s.last} - s.first + 1) continue;
     std::swap(s.cadence, next.cadence);
     std::swap(s.phase, next.phase);
     std::swap(s.order, next.order);
@@ -254,7 +259,7 @@ Found FindSegments(const std::vector<FrameScores>& frames, const std::vector<Fra
     begins.push_back(run.begin);
   }
   RateSegments(v, signs, begins, found);
-  if (!options.assume) KeepTheClipsCadence(found);
+  if (!options.assume) KeepTheClipsTelecine(found);
   if (options.assume) {
     // The frames that show what the assumed cadence cannot make.
     const Segment& s = found.segments.front();
