@@ -576,6 +576,26 @@ TEST(ClipVerdict, AFaintSceneCutIntoFilmKeepsTheFilmsFieldOrder) {
   EXPECT_EQ(a.segments[1].order, FieldOrder::kTopFirst) << ClipVerdict(a);
 }
 
+TEST(ClipVerdict, HeavyGrainOverAStillPictureOnFilmIsFilmByItsRepeatedFields) {
+  // Euro pulldown of a still picture under heavy grain, new in every film
+  // frame: every weave the grain's, none alike bit for bit, but the two
+  // fields that pulldown shows again in every 25 frames, with their grain.
+  std::vector<FrameScores> log;
+  for (uint32_t n = 0; n < 100; ++n) {
+    FrameScores f;
+    f.frame = n;
+    for (size_t c = 0; c < f.score.size(); ++c) f.score[c] = 3170 + (n * 2654435761u + c * 40503u) % 41 + c;
+    auto& s = f.score;
+    if (n % 25 == 11) s[kCtNb] = s[kCtCb], s[kNbCt] = s[kCbCt], s[kCbNb] = s[kNbCb] = 645;
+    if (n % 25 == 23) s[kNtCb] = s[kCtCb], s[kCbNt] = s[kCbCt], s[kCtNt] = s[kNtCt] = 644;
+    log.push_back(f);
+  }
+  const ClipAnalysis a = AnalyseScores(log);
+  ASSERT_EQ(a.segments.size(), 1u) << ClipVerdict(a);
+  EXPECT_EQ(a.segments[0].kind, ContentKind::kTelecined) << ClipVerdict(a);
+  EXPECT_EQ(a.segments[0].cadence, Cadence::kEuro) << ClipVerdict(a);
+}
+
 TEST(ClipVerdict, ABobsLastFrameOverADetailedStillIsNotCombed) {
   // Each frame of a bob over a detailed still picture weaves well above the
   // clean level, which the pairs of fields a frame apart set; its links

@@ -229,6 +229,17 @@ void MarkHolds(const std::vector<FrameScores>& frames, const std::vector<bool>& 
     while (next < held.size() && held[next] + kHoldsAround < n) ++next;
     signs[n].nothing_held_around = next == held.size() || held[next] > n + kHoldsAround;
   }
+  // Film's grain comes again with its repeated field: a still of new fields
+  // a few frames from a field repeated bit for bit may be grain over a still
+  // picture on film (FrameSign::repeat_around).
+  std::vector<size_t> repeats;
+  for (size_t n = 0; n < signs.size(); ++n) {
+    if (signs[n].repeated != Field::kNone && !signs[n].near_repeat) repeats.push_back(n);
+  }
+  for (size_t n = 0, r = 0; n < signs.size(); ++n) {
+    while (r < repeats.size() && repeats[r] + kHoldsAround < n) ++r;
+    signs[n].repeat_around = r < repeats.size() && repeats[r] <= n + kHoldsAround;
+  }
   // Through a lossy encoder nothing is alike bit for bit, film's held
   // fields neither: in a scene where nothing is, a still's new fields say
   // nothing against film. (A flat picture's small sums can still meet by
@@ -370,6 +381,12 @@ float PictureMisfit(const Segment& content, uint32_t frame, const FrameSign& s) 
   if (s.sign == Sign::kStill) {
     // Over a still picture grain makes faint signs of every kind; a still
     // is better left as it is than deinterlaced or taken apart as film.
+    // On film the grain comes again where a field does: a still of new
+    // fields near a field repeated bit for bit says against film only where
+    // the cadence repeats one.
+    if (content.kind == ContentKind::kTelecined && s.repeat_around) {
+      return RepeatedField(content, frame) != Field::kNone ? kStillAsFilmPrice : 0.0f;
+    }
     return content.kind == ContentKind::kTelecined    ? kStillAsFilmPrice
            : content.kind == ContentKind::kInterlaced ? kStillAsInterlacedPrice
                                                       : 0.0f;

@@ -60,6 +60,9 @@ struct FrameSign {
   // video rate brightens the repeat too). Progressive and interlaced video
   // move both pairs alike.
   Field faint_repeat = Field::kNone;
+  // A field repeated bit for bit within a few frames: on film, grain comes
+  // again with it.
+  bool repeat_around = false;
   // Its own weave nothing at all while its links score: a flat or black
   // picture, on which no motion between its two fields could show.
   bool flat = false;
