@@ -131,6 +131,29 @@ TEST(SignOf, APairOfFieldsAFrameApartClearlyCloserIsAFaintRepeat) {
   EXPECT_EQ(SignOf(JudgeFrame(f, NoiseLevelOf(100, 900)), f).faint_repeat, Field::kNone);
 }
 
+TEST(MarkHolds, APictureHeldInAnotherSceneIsNotHeldAround) {
+  // Frame 2 holds its picture (its own weave and both links alike bit for
+  // bit); a cut after frame 3; frame 5, two frames past the cut, repeats a
+  // field. The held picture is the other scene's.
+  std::vector<FrameScores> frames(10);
+  for (uint32_t n = 0; n < frames.size(); ++n) {
+    frames[n].frame = n;
+    frames[n].score = {300 + n, 900, 910, 320, 905, 915, 700, 710, 720, 730};
+  }
+  frames[2].score[kCtNb] = frames[2].score[kNtCb] = frames[2].score[kCtCb];
+  std::vector<bool> cut_after(frames.size(), false);
+  cut_after[3] = true;
+  std::vector<FrameSign> signs(frames.size());
+  MarkHolds(frames, cut_after, signs);
+  EXPECT_FALSE(signs[1].nothing_held_around);
+  EXPECT_FALSE(signs[3].nothing_held_around);
+  EXPECT_TRUE(signs[5].nothing_held_around);
+  // Without the cut it is held around.
+  cut_after[3] = false;
+  MarkHolds(frames, cut_after, signs);
+  EXPECT_FALSE(signs[5].nothing_held_around);
+}
+
 TEST(BlockSign, ARegionsPairsOfFieldsSayNothingOfTheFramesRepeats) {
   // The sum of a few blocks of grain sets one pair of fields apart by
   // chance far more often than a frame's totals do.

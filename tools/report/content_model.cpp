@@ -224,10 +224,15 @@ void MarkHolds(const std::vector<FrameScores>& frames, const std::vector<bool>& 
     const auto& s = frames[n].score;
     if (s[kCtCb] == s[kNtCb] && s[kCtCb] == s[kCtNb]) held.push_back(n);
   }
+  // Only in the frame's own scene: another scene's still (a fade's black
+  // frames) says nothing of how this one's drawings are held.
+  std::vector<size_t> scene(signs.size(), 0);
+  for (size_t n = 1; n < signs.size(); ++n) scene[n] = scene[n - 1] + (cut_after[n - 1] ? 1 : 0);
   size_t next = 0;
   for (size_t n = 0; n < signs.size(); ++n) {
-    while (next < held.size() && held[next] + kHoldsAround < n) ++next;
-    signs[n].nothing_held_around = next == held.size() || held[next] > n + kHoldsAround;
+    while (next < held.size() && (held[next] + kHoldsAround < n || scene[held[next]] < scene[n])) ++next;
+    signs[n].nothing_held_around =
+        next == held.size() || held[next] > n + kHoldsAround || scene[held[next]] != scene[n];
   }
   // Film's grain comes again with its repeated field: a still of new fields
   // a few frames from a field repeated bit for bit may be grain over a still
