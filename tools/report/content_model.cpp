@@ -66,8 +66,8 @@ constexpr float kImpossibleRepeatPrice = 0.5f;
 // through its noise may be a held drawing's as well as pulldown's.
 constexpr float kUnexpectedNearRepeatPrice = 0.25f;
 // A field shown again only faintly (FrameSign::faint_repeat): the pair of
-// fields a frame apart that holds it scores under the other pair by a
-// an eighth and a few at least; where no reading expects it, video cannot
+// fields a frame apart that holds it scores under the other pair by an
+// eighth and a few at least; where no reading expects it, video cannot
 // make it, a held drawing can.
 constexpr uint64_t kFaintMargin = 8;
 constexpr float kFaintRepeatAsVideoPrice = 0.5f;
