@@ -493,6 +493,35 @@ TEST(ClipVerdict, ThroughAnEncoderAPictureHeldOnFilmKeepsTheCadence) {
   EXPECT_EQ(a.segments[0].kind, ContentKind::kTelecined) << ClipVerdict(a);
 }
 
+TEST(ClipVerdict, DetailAtTheLineRateKeepsTheCadence) {
+  // A small picture of one-line cells: two fields of one film frame woven
+  // in place comb more than fields of two film frames a little apart, so
+  // whole frames weave worse by themselves than with either link, the two
+  // links alike. That says nothing of two pictures in one frame; the
+  // cadence, its order and its phase show in the frames that mix.
+  struct Case {
+    const char* what;
+    std::vector<ModelFrame> frames;
+    Cadence cadence;
+    bool top_first;
+    int phase;
+  };
+  const std::vector<Case> cases = {
+      {"Euro top first", PulldownFrames(81, true, kEuro, 0, 2), Cadence::kEuro, true, 12},
+      {"Euro bottom first, cut 30 fields in", PulldownFrames(81, false, kEuro, 30, 2), Cadence::kEuro, false, 22},
+  };
+  for (const Case& c : cases) {
+    const ClipAnalysis a = AnalyseScores(ModelLog(c.frames, 0, 1000));
+    ASSERT_EQ(a.segments.size(), 1u) << c.what << ": " << ClipVerdict(a);
+    const Segment& s = a.segments[0];
+    EXPECT_EQ(s.kind, ContentKind::kTelecined) << c.what << ": " << ClipVerdict(a);
+    EXPECT_EQ(s.cadence, c.cadence) << c.what << ": " << ClipVerdict(a);
+    EXPECT_EQ(s.order, c.top_first ? FieldOrder::kTopFirst : FieldOrder::kBottomFirst)
+        << c.what << ": " << ClipVerdict(a);
+    EXPECT_EQ(s.phase, c.phase) << c.what << ": " << ClipVerdict(a);
+  }
+}
+
 TEST(ClipVerdict, GrainOverAStillOnVideoBeforeFilmIsAStillRangeOfItsOwn) {
   // A still picture on video, new grain in every frame, then telecined
   // film: the still is not taken apart field by field as film.

@@ -6,7 +6,7 @@
 
 namespace {
 
-uint32_t Weave(const ModelField& even, const ModelField& odd) {
+uint32_t Weave(const ModelField& even, const ModelField& odd, uint32_t detail = 0) {
   // Unsigned: picture numbers of long clips overflow a signed product.
   const uint32_t jitter = (static_cast<uint32_t>(even.picture) * 7919u + static_cast<uint32_t>(odd.picture) * 104729u +
                            even.top * 31u + odd.top * 17u) % 37u;
@@ -15,7 +15,11 @@ uint32_t Weave(const ModelField& even, const ModelField& odd) {
   const int apart = std::min(3, std::abs(even.instant - odd.instant));
   // Fields in the wrong place cost little beside motion, as in real logs
   // (640x480 testsrc2: Cb/Ct 350 against Ct/Cb 344 in a progressive frame).
-  return 300 + 400 * static_cast<uint32_t>(apart) + (in_place ? 0 : 50) + jitter;
+  // Detail at the line rate shows as comb where the two fields of one
+  // picture are woven; across pictures that moved its cells no longer line
+  // up.
+  const uint32_t lines = even.picture == odd.picture ? detail : 0;
+  return 300 + 400 * static_cast<uint32_t>(apart) + (in_place ? 0 : 50) + lines + jitter;
 }
 
 }  // namespace
@@ -136,15 +140,16 @@ std::vector<FrameScores> Grainy(std::vector<FrameScores> log, uint32_t grain, Gr
   return log;
 }
 
-std::vector<FrameScores> ModelLog(const std::vector<ModelFrame>& frames, uint32_t first) {
+std::vector<FrameScores> ModelLog(const std::vector<ModelFrame>& frames, uint32_t first, uint32_t detail) {
   std::vector<FrameScores> log;
   for (size_t n = 0; n + 1 < frames.size(); ++n) {
     const ModelField &ct = frames[n].top, &cb = frames[n].bottom;
     const ModelField &nt = frames[n + 1].top, &nb = frames[n + 1].bottom;
     FrameScores s;
     s.frame = first + static_cast<uint32_t>(n);
-    s.score = {Weave(ct, cb), Weave(ct, nb), Weave(nt, cb), Weave(cb, ct), Weave(cb, nt),
-               Weave(nb, ct), Weave(ct, nt), Weave(nb, cb), Weave(cb, nb), Weave(nt, ct)};
+    auto w = [detail](const ModelField& even, const ModelField& odd) { return Weave(even, odd, detail); };
+    s.score = {w(ct, cb), w(ct, nb), w(nt, cb), w(cb, ct), w(cb, nt),
+               w(nb, ct), w(ct, nt), w(nb, cb), w(cb, nb), w(nt, ct)};
     log.push_back(s);
   }
   return log;

@@ -66,8 +66,10 @@ enum class GrainOf { kEveryField, kFilmFrames };
 std::vector<FrameScores> Grainy(std::vector<FrameScores> log, uint32_t grain, GrainOf of = GrainOf::kEveryField);
 
 // The ten scores of frames n and n+1 of `frames`, numbered from `first`; one
-// line fewer than frames, like the log.
-std::vector<FrameScores> ModelLog(const std::vector<ModelFrame>& frames, uint32_t first = 0);
+// line fewer than frames, like the log. `detail` at the line rate (a colour
+// lookup pattern's one-line cells at a small size) adds to every weave of
+// two fields of one picture: woven in place its lines show as comb.
+std::vector<FrameScores> ModelLog(const std::vector<ModelFrame>& frames, uint32_t first = 0, uint32_t detail = 0);
 
 // The same as log text with CR LF line ends.
 std::string ModelLogText(const std::vector<FrameScores>& log);

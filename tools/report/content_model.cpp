@@ -38,6 +38,10 @@ constexpr float kMixedBetween = 0.3f;
 // vertical move makes of whole frames.
 constexpr float kSlidingPrice = 0.3f;
 
+// A frame's own weave above both links with neither the better, where it
+// is expected whole or to mix: nothing of which picture is where.
+constexpr float kUnorderedMismatchPrice = 0.2f;
+
 // A frame that pulldown mixes seen as a whole picture, its link the better
 // one: what a fade does where the motion is slight.
 constexpr float kFadedMixPrice = 0.5f;
@@ -188,6 +192,9 @@ FrameSign SignOf(const FrameVerdict& v, const FrameScores& f) {
     sign.faint_repeat = FaintRepeatSeen(f);
   }
   sign.flat = f.score[kCtCb] <= kFlatScore;
+  const uint32_t top_link = f.score[kNtCb], bottom_link = f.score[kCtNb];
+  sign.links_alike = (top_link > bottom_link ? top_link - bottom_link : bottom_link - top_link) * 16 <=
+                     std::max(top_link, bottom_link);
   return sign;
 }
 
@@ -425,10 +432,19 @@ float PictureMisfit(const Segment& content, uint32_t frame, const FrameSign& s) 
   // Whole frames moving up or down by a fraction of a line make one link
   // fit better than the other, in turns as the lines pass: two instants'
   // sign says little against a whole picture.
-  if (e == Expect::kWhole) return s.sign == Sign::kTwoInstants ? kSlidingPrice : 1.0f;
+  // A mismatch whose links score alike says little against one either:
+  // two pictures in one frame make one link join one of them. Detail at the
+  // line rate makes it of a whole frame, whose own fields woven in place
+  // comb more than fields of two pictures a little apart, either way.
+  if (e == Expect::kWhole) {
+    if (s.sign != Sign::kTwoInstants && s.order == FieldOrder::kUnknown && s.links_alike && !s.before_cut) {
+      return kUnorderedMismatchPrice;
+    }
+    return s.sign == Sign::kTwoInstants ? kSlidingPrice : 1.0f;
+  }
   // A sign with a link: of the other field order it fits nothing here; a
   // mismatch with neither link clearly better says little of either.
-  if (s.order == FieldOrder::kUnknown) return e == Expect::kRepeat ? 0.7f : 0.2f;
+  if (s.order == FieldOrder::kUnknown) return e == Expect::kRepeat ? 0.7f : kUnorderedMismatchPrice;
   if (s.order != order) return 1;
   switch (e) {
     case Expect::kMixed:

@@ -69,6 +69,9 @@ struct FrameSign {
   // The frame before a cut: its links are to another scene, and only its own
   // weave says anything (SignBeforeCut).
   bool before_cut = false;
+  // Its two links score alike, within a sixteenth: fields of two pictures
+  // woven either way, as in a whole frame of film or video.
+  bool links_alike = false;
 };
 
 // Marks the signs of frames with no picture held bit for bit within a few
