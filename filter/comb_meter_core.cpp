@@ -58,8 +58,6 @@ int FormatLogLine(char (&line)[kLogLineCapacity], int n, const int (&scores)[10]
     return length > 0 ? length : 0;
 }
 
-const char* LogLineEnd() { return COMB_METER_EOL; }
-
 void CombMeterCore::AppendLogLine(int n, const int (&scores)[10]) const {
     FILE* log = std::fopen(log_path, "a");
     if (!log) return;  // an unwritable log is not the script's failure

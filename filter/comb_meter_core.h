@@ -38,10 +38,6 @@ inline constexpr int kLogLineCapacity = 128;
 // selector, which logs nothing.
 int FormatLogLine(char (&line)[kLogLineCapacity], int n, const int (&scores)[10], int selector, const char* eol);
 
-// The line end to hand FormatLogLine for a file opened as CombMeterCore opens
-// its log, so that the bytes on disk end in CR LF on every system.
-const char* LogLineEnd();
-
 class CombMeterCore {
 public:
     // log_path is kept as given, not copied: it must outlive the core.
