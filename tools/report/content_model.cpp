@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstdint>
 
+#include "tools/report/scene_cuts.h"
+
 namespace {
 
 // Irregular content fits anything, each frame that shows something at
@@ -233,8 +235,11 @@ void MarkHolds(const std::vector<FrameScores>& frames, const std::vector<bool>& 
   }
   // Only in the frame's own scene: another scene's still (a fade's black
   // frames) says nothing of how this one's drawings are held.
+  const std::vector<Scene> scenes = ScenesOf(cut_after);
   std::vector<size_t> scene(signs.size(), 0);
-  for (size_t n = 1; n < signs.size(); ++n) scene[n] = scene[n - 1] + (cut_after[n - 1] ? 1 : 0);
+  for (size_t k = 0; k < scenes.size(); ++k) {
+    for (size_t n = scenes[k].begin; n < scenes[k].end; ++n) scene[n] = k;
+  }
   size_t next = 0;
   for (size_t n = 0; n < signs.size(); ++n) {
     while (next < held.size() && (held[next] + kHoldsAround < n || scene[held[next]] < scene[n])) ++next;
@@ -257,9 +262,7 @@ void MarkHolds(const std::vector<FrameScores>& frames, const std::vector<bool>& 
   // nothing against film. (A flat picture's small sums can still meet by
   // chance in another scene.)
   size_t h = 0;
-  for (size_t begin = 0, end = 0; begin < signs.size(); begin = end) {
-    end = begin + 1;
-    while (end < signs.size() && !cut_after[end - 1]) ++end;
+  for (const auto& [begin, end] : scenes) {
     while (h < held.size() && held[h] < begin) ++h;
     const bool exact = (h < held.size() && held[h] < end) ||
                        std::any_of(signs.begin() + static_cast<ptrdiff_t>(begin),

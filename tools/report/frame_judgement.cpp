@@ -1,5 +1,7 @@
 #include "tools/report/frame_judgement.h"
 
+#include "tools/report/scene_cuts.h"
+
 #include <algorithm>
 
 namespace {
@@ -51,21 +53,16 @@ std::vector<NoiseLevel> LocalNoiseLevels(const std::vector<FrameScores>& frames,
   }
   std::vector<NoiseLevel> levels;
   levels.reserve(frames.size());
-  const size_t n = frames.size();
-  size_t scene_begin = 0, scene_end = 0;
-  for (size_t i = 0; i < n; ++i) {
-    if (i == scene_end) {
-      scene_begin = i;
-      scene_end = i + 1;
-      while (cut_after && scene_end < n && !(*cut_after)[scene_end - 1]) ++scene_end;
-      if (!cut_after) scene_end = n;
+  const std::vector<Scene> scenes = cut_after ? ScenesOf(*cut_after) : std::vector<Scene>{{0, frames.size()}};
+  for (const Scene& scene : scenes) {
+    for (size_t i = scene.begin; i < scene.end; ++i) {
+      const size_t begin = std::max(scene.begin, i >= kNoiseRadius ? i - kNoiseRadius : 0);
+      const size_t end = std::min(scene.end, i + kNoiseRadius + 1);
+      levels.push_back(NoiseLevelOf(CentralMean({lowest.begin() + static_cast<ptrdiff_t>(begin),
+                                                 lowest.begin() + static_cast<ptrdiff_t>(end)}),
+                                    CentralMean({highest.begin() + static_cast<ptrdiff_t>(begin),
+                                                 highest.begin() + static_cast<ptrdiff_t>(end)})));
     }
-    const size_t begin = std::max(scene_begin, i >= kNoiseRadius ? i - kNoiseRadius : 0);
-    const size_t end = std::min(scene_end, i + kNoiseRadius + 1);
-    levels.push_back(NoiseLevelOf(CentralMean({lowest.begin() + static_cast<ptrdiff_t>(begin),
-                                               lowest.begin() + static_cast<ptrdiff_t>(end)}),
-                                  CentralMean({highest.begin() + static_cast<ptrdiff_t>(begin),
-                                               highest.begin() + static_cast<ptrdiff_t>(end)})));
   }
   return levels;
 }

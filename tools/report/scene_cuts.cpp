@@ -45,3 +45,14 @@ std::vector<bool> CutsAfter(const std::vector<FrameScores>& frames, const std::v
   }
   return cuts;
 }
+
+std::vector<Scene> ScenesOf(const std::vector<bool>& cut_after) {
+  std::vector<Scene> scenes;
+  for (size_t begin = 0, n = 0; n < cut_after.size(); ++n) {
+    if (cut_after[n] || n + 1 == cut_after.size()) {
+      scenes.push_back({begin, n + 1});
+      begin = n + 1;
+    }
+  }
+  return scenes;
+}

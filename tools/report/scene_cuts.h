@@ -10,3 +10,11 @@
 
 // One per frame: a cut follows it (between it and the next frame).
 std::vector<bool> CutsAfter(const std::vector<FrameScores>& frames, const std::vector<NoiseLevel>& noise);
+
+// The frames [begin, end) of one scene.
+struct Scene {
+  size_t begin, end;
+};
+
+// The scenes between the cuts of `cut_after` (one per frame), in order.
+std::vector<Scene> ScenesOf(const std::vector<bool>& cut_after);
