@@ -25,7 +25,9 @@ function(vantrice_version_resource target description)
   if(VANTRICE_MSVC_ABI)
     find_program(VANTRICE_LLVM_RC NAMES llvm-rc llvm-rc-14 REQUIRED)
     set(compiled ${dir}/${name}.res)
-    set(compile ${VANTRICE_LLVM_RC} /nologo /FO ${compiled} ${dir}/${name}.rc)
+    # `--` ends the options: llvm-rc takes an absolute path such as /data/...
+    # or /usr/... for one of its own /D, /U options, and then finds no input.
+    set(compile ${VANTRICE_LLVM_RC} /nologo /FO ${compiled} -- ${dir}/${name}.rc)
   else()
     set(compiled ${dir}/${name}_rc.obj)
     set(compile ${CMAKE_RC_COMPILER} --input-format=rc --output-format=coff -i ${dir}/${name}.rc -o ${compiled})
