@@ -718,6 +718,60 @@ TEST(ClipVerdict, WithinPulldownAFrameThatMixesFilmFramesALittleCombs) {
   }
 }
 
+// Heavy grain over telecined film, new in every film frame: it comes again
+// with a repeated field, whose weave with itself a line apart shows no
+// grain (as in real logs), while every other weave is mostly the grain's.
+std::vector<FrameScores> FilmGrain(const std::vector<ModelFrame>& frames, uint32_t grain) {
+  const std::vector<FrameScores> clean = ModelLog(frames);
+  std::vector<FrameScores> log = Grainy(clean, grain, GrainOf::kFilmFrames);
+  // Each column's two fields: frame n's top and bottom, then frame n+1's.
+  constexpr int kFields[kColumns][2] = {{0, 1}, {0, 3}, {2, 1}, {1, 0}, {1, 2},
+                                        {3, 0}, {0, 2}, {3, 1}, {1, 3}, {2, 0}};
+  for (size_t n = 0; n < log.size(); ++n) {
+    const ModelField* f[4] = {&frames[n].top, &frames[n].bottom, &frames[n + 1].top, &frames[n + 1].bottom};
+    for (size_t c = 0; c < kColumns; ++c) {
+      const ModelField &even = *f[kFields[c][0]], &odd = *f[kFields[c][1]];
+      if (even.picture == odd.picture && even.top == odd.top) log[n].score[c] = clean[n].score[c];
+    }
+  }
+  return log;
+}
+
+struct FilmGrainCase {
+  const char* what;
+  std::vector<ModelFrame> frames;
+  uint32_t grain;
+};
+void PrintTo(const FilmGrainCase& c, std::ostream* os) { *os << c.what; }
+
+class UnderFilmGrain : public testing::TestWithParam<FilmGrainCase> {};
+
+TEST_P(UnderFilmGrain, AFrameCombsWhereTheCadenceMixesTwoPicturesHoweverLittle) {
+  // Under grain twenty times the motion a frame that mixes two film frames
+  // weaves only a little worse than the link that joins the second one's
+  // fields, far from a quarter worse; where the range's cadence is clear
+  // it combs. A drawing held weaves as its link does, its grain aside.
+  const FilmGrainCase& c = GetParam();
+  const ClipAnalysis a = AnalyseScores(FilmGrain(c.frames, c.grain));
+  ASSERT_EQ(a.segments.size(), 1u) << ClipVerdict(a);
+  ASSERT_EQ(a.segments[0].kind, ContentKind::kTelecined) << c.what;
+  ASSERT_GE(a.segments[0].confidence, kHighConfidence) << c.what;
+  for (const FrameVerdict& v : a.frames) {
+    const ModelFrame& f = c.frames[v.frame];
+    EXPECT_EQ(v.combed, f.top.picture != f.bottom.picture) << c.what << ", frame " << v.frame;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Grain, UnderFilmGrain,
+    testing::Values(FilmGrainCase{"3:2, top first", TelecinedFrames(100, true), 4000},
+                    FilmGrainCase{"3:2, bottom first, cut", TelecinedFrames(100, false, 3), 3000},
+                    FilmGrainCase{"a drawing held now and then, bottom first",
+                                  HeldPulldownFrames(100, false, {2, 3}, 0, 5, {1, 1, 1, 3}), 1000},
+                    FilmGrainCase{"a drawing held now and then, top first",
+                                  HeldPulldownFrames(100, true, {2, 3}, 0, 5, {1, 1, 1, 3}), 1000}),
+    [](const testing::TestParamInfo<FilmGrainCase>& info) { return "case" + std::to_string(info.index); });
+
 TEST(JudgeFrame, MismatchedOnlyAboveTheCleanLevel) {
   // The same frame: against a clean level at its own weave, a smoother next
   // frame makes no mismatch; against a lower clean level, it does.

@@ -43,6 +43,18 @@ float Bias(const Segment& r) {
   }
 }
 
+// Where pulldown mixes two film frames (in a range whose cadence is read
+// with high confidence), the link of the range's order
+// weaves the two fields of the second one: a frame whose own weave stands
+// above that link by more than the noise margin holds two pictures, however
+// little they differ (a slow move, a small motion under heavy grain). A
+// drawing held weaves its own fields and that link alike, give or take its
+// grain; a fade lifts the link, not the frame's own weave.
+bool OwnAboveItsLink(const FrameScores& f, FieldOrder order, const NoiseLevel& noise) {
+  const uint32_t link = f.score[order == FieldOrder::kTopFirst ? kNtCb : kCtNb];
+  return f.score[kCtCb] > link + noise.margin && BetweenLinks(f, order) >= kSomeMix;
+}
+
 // What the report calls combed: within pulldown a frame that mixes two film
 // frames where the cadence says so, or clearly elsewhere; within interlaced
 // video every frame but one whose own weave is over three times better than
@@ -60,7 +72,8 @@ bool Combed(const Segment& s, const FrameVerdict& v, const FrameScores& f, const
       // its own weave at the link's). Out of the pattern only what shows
       // clearly: a frame that breaks it.
       if (Expected(s, v.frame) == Expect::kMixed) {
-        return v.mismatched || ((v.two_instants || v.clean) && BetweenLinks(f, s.order) >= kSomeMix);
+        return v.mismatched || ((v.two_instants || v.clean) && BetweenLinks(f, s.order) >= kSomeMix) ||
+               (s.confidence >= kHighConfidence && OwnAboveItsLink(f, s.order, noise));
       }
       return v.mismatched && v.strength >= 0.5f && f.score[kCtCb] >= noise.clean + kVisibleComb;
     case ContentKind::kInterlaced: return !v.whole;
