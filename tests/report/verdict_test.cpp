@@ -718,6 +718,53 @@ TEST(ClipVerdict, WithinPulldownAFrameThatMixesFilmFramesALittleCombs) {
   }
 }
 
+TEST(ClipVerdict, DetailAtTheLineRateCombsOnlyWhereTheCadenceMixesTwoPictures) {
+  // 3:2, top field first, of a small picture of one-line cells moving a
+  // little (a cycle from each of two real logs of haldclutsrc at 352x288):
+  // a whole frame's own fields woven in place comb more than either link,
+  // the two alike; a frame that mixes two film frames weaves clearly better
+  // than the whole frames around it, and than the link that joins the
+  // second film frame's fields. It combs; the whole frames do not.
+  using Cycle = std::array<std::array<uint32_t, kColumns>, 5>;
+  std::vector<Cycle> cycles = {
+      {{{4157, 3517, 3530, 3957, 3578, 3584, 3549, 3556, 3547, 3551},
+        {4115, 3526, 3540, 3934, 3589, 3579, 3522, 3545, 3512, 3520},
+        {4132, 3546, 4132, 3964, 3964, 3602, 610, 3552, 3546, 610},
+        {3546, 4193, 4160, 3602, 4003, 4196, 3539, 3542, 3527, 3549},
+        {3568, 3568, 4130, 3652, 3987, 3652, 3529, 654, 654, 3530}}},
+      {{{3860, 3121, 3131, 3641, 3209, 3210, 3172, 3180, 3160, 3169},
+        {3864, 3155, 3161, 3668, 3231, 3244, 3143, 3154, 3137, 3152},
+        {3860, 3160, 3860, 3677, 3677, 3257, 461, 3182, 3159, 461},
+        {3290, 3862, 3993, 3348, 3758, 3876, 3192, 3148, 3153, 3192},
+        {3164, 3164, 3860, 3249, 3641, 3249, 3155, 431, 431, 3153}}},
+  };
+  // The same with finer cells: the whole frames' own weaves far above their
+  // links (as in the first frames of such clips), which says nothing more
+  // of two pictures.
+  cycles.push_back(cycles[1]);
+  cycles[2][0][kCtCb] = cycles[2][1][kCtCb] = 4200;
+  for (size_t c = 0; c < cycles.size(); ++c) {
+    std::vector<FrameScores> log;
+    for (uint32_t n = 0; n < 61; ++n) {
+      FrameScores f;
+      f.frame = n;
+      f.score = cycles[c][n % 5];
+      for (uint32_t& s : f.score) s += n * 7 % 13;  // grain, alike in the repeated field's weaves
+      log.push_back(f);
+    }
+    // A frame that breaks the pattern, its own weave far above the whole
+    // frames' (two pictures of one-line cells woven together), combs.
+    const uint32_t spike = 30;
+    log[spike].score[kCtCb] = log[spike].score[kCtCb] * 8 / 5;
+    const ClipAnalysis a = AnalyseScores(log);
+    EXPECT_EQ(ClipVerdict(a), "telecined (3:2 pulldown), top field first, phase 3 (combed frames n mod 5 = 3,4)")
+        << "cycle " << c;
+    for (uint32_t n = 0; n + 1 < a.frames.size(); ++n) {
+      EXPECT_EQ(a.frames[n].combed, n % 5 == 3 || n % 5 == 4 || n == spike) << "cycle " << c << ", frame " << n;
+    }
+  }
+}
+
 // Heavy grain over telecined film, new in every film frame: it comes again
 // with a repeated field, whose weave with itself a line apart shows no
 // grain (as in real logs), while every other weave is mostly the grain's.

@@ -55,6 +55,47 @@ bool OwnAboveItsLink(const FrameScores& f, FieldOrder order, const NoiseLevel& n
   return f.score[kCtCb] > link + noise.margin && BetweenLinks(f, order) >= kSomeMix;
 }
 
+// a clearly above b, both taken above the noise floor: by a quarter and the
+// margin.
+bool ClearlyAbove(uint32_t a, uint32_t b, const NoiseLevel& noise) {
+  const uint64_t x = a > noise.floor ? a - noise.floor : 0, y = b > noise.floor ? b - noise.floor : 0;
+  return x * 4 > y * 5 + uint64_t{noise.margin} * 4;
+}
+
+// How far on either side of a frame its range's whole frames are looked at.
+constexpr size_t kWholeAround = 5;
+
+// Detail at the line rate (one-line cells at a small size) makes a
+// picture's own two fields woven in place comb more than fields of two
+// pictures a little apart: the whole frames of a pulldown range weave
+// clearly worse by themselves than with a link, and a frame that mixes two
+// film frames weaves clearly better than they do. The middle own weave of
+// such whole frames within kWholeAround of frame i, in its range and scene;
+// 0 where there are fewer than two.
+uint32_t DetailedWholeOwnWeave(const std::vector<FrameScores>& frames, const std::vector<bool>& cut_after,
+                               const std::vector<NoiseLevel>& noise, const Segment& s, size_t i) {
+  std::array<uint32_t, 2 * kWholeAround> own{};
+  size_t count = 0;
+  auto look = [&](size_t j) {
+    const FrameScores& f = frames[j];
+    if (f.frame < s.first || f.frame > s.last || cut_after[j]) return false;
+    const Expect e = Expected(s, f.frame);
+    const uint32_t lo = std::min(f.score[kCtNb], f.score[kNtCb]);
+    if ((e == Expect::kWhole || e == Expect::kRepeat) && ClearlyAbove(f.score[kCtCb], lo, noise[j])) {
+      own[count++] = f.score[kCtCb];
+    }
+    return true;
+  };
+  for (size_t d = 1; d <= kWholeAround && d <= i && look(i - d); ++d) {
+  }
+  // A cut after frame i ends its scene there.
+  for (size_t d = 1; d <= kWholeAround && i + d < frames.size() && !cut_after[i + d - 1] && look(i + d); ++d) {
+  }
+  if (count < 2) return 0;
+  std::nth_element(own.begin(), own.begin() + static_cast<ptrdiff_t>(count / 2), own.begin() + static_cast<ptrdiff_t>(count));
+  return own[count / 2];
+}
+
 // What the report calls combed: within pulldown a frame that mixes two film
 // frames where the cadence says so, or clearly elsewhere; within interlaced
 // video every frame but one whose own weave is over three times better than
@@ -62,8 +103,10 @@ bool OwnAboveItsLink(const FrameScores& f, FieldOrder order, const NoiseLevel& n
 // clean level around it (not the last frame of a deinterlaced clip, whose
 // next frame is only smoother).
 // `around`: the middle own weave of the frames beside it (OwnWeaveAround).
+// `whole`: DetailedWholeOwnWeave of a frame of a pulldown range (0 where
+// none was needed).
 bool Combed(const Segment& s, const FrameVerdict& v, const FrameScores& f, const NoiseLevel& noise,
-            uint32_t around) {
+            uint32_t around, uint32_t whole) {
   switch (s.kind) {
     case ContentKind::kTelecined:
       // Where the cadence mixes two film frames, a frame that shows it, even
@@ -73,9 +116,14 @@ bool Combed(const Segment& s, const FrameVerdict& v, const FrameScores& f, const
       // clearly: a frame that breaks it.
       if (Expected(s, v.frame) == Expect::kMixed) {
         return v.mismatched || ((v.two_instants || v.clean) && BetweenLinks(f, s.order) >= kSomeMix) ||
-               (s.confidence >= kHighConfidence && OwnAboveItsLink(f, s.order, noise));
+               (s.confidence >= kHighConfidence && OwnAboveItsLink(f, s.order, noise)) ||
+               (s.confidence >= kMediumConfidence && whole != 0 && ClearlyAbove(whole, f.score[kCtCb], noise));
       }
-      return v.mismatched && v.strength >= 0.5f && f.score[kCtCb] >= noise.clean + kVisibleComb;
+      // (Not a frame that weaves no worse by itself than the whole frames
+      // around it that detail at the line rate makes weave worse than a
+      // link: it is one of them.)
+      return v.mismatched && v.strength >= 0.5f && f.score[kCtCb] >= noise.clean + kVisibleComb &&
+             (whole == 0 || ClearlyAbove(f.score[kCtCb], whole, noise));
     case ContentKind::kInterlaced: return !v.whole;
     default:
       // ... and above the frames beside it, whose own weaves may all stand
@@ -317,7 +365,9 @@ ClipAnalysis AnalyseScores(const std::vector<FrameScores>& frames, const Analysi
   for (size_t i = 0; i < frames.size(); ++i) {
     FrameVerdict& v = a.frames[i];
     while (v.frame > a.segments[k].last) ++k;
-    v.combed = Combed(a.segments[k], v, frames[i], a.noise[i], around[i]);
+    const Segment& s = a.segments[k];
+    const bool look = s.kind == ContentKind::kTelecined && (v.mismatched || Expected(s, v.frame) == Expect::kMixed);
+    v.combed = Combed(s, v, frames[i], a.noise[i], around[i], look ? DetailedWholeOwnWeave(frames, cuts, a.noise, s, i) : 0);
   }
   return a;
 }
