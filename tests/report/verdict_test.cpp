@@ -765,6 +765,34 @@ TEST(ClipVerdict, DetailAtTheLineRateCombsOnlyWhereTheCadenceMixesTwoPictures) {
   }
 }
 
+TEST(ClipVerdict, InAFadeAFrameThatMixesTwoFilmFramesCombsThoughItsLinksRise) {
+  // A fade out at the video rate over the second half of telecined film:
+  // every weave across two frames rises with the change in brightness,
+  // above what a frame that mixes two film frames weaves by itself; it
+  // still weaves far worse than the whole frames around it, each one
+  // picture, and combs. A drawing held weaves as they do.
+  struct Case {
+    const char* what;
+    std::vector<ModelFrame> frames;
+  };
+  const std::vector<Case> cases = {
+      {"3:2, top first", TelecinedFrames(100, true)},
+      {"3:2, bottom first, cut", TelecinedFrames(100, false, 2)},
+      {"a drawing held now and then", HeldPulldownFrames(100, true, {2, 3}, 0, 5, {1, 1, 1, 3})},
+  };
+  for (const Case& c : cases) {
+    std::vector<FrameScores> log = ModelLog(c.frames);
+    Faded(log, 50, log.size(), 2000);
+    const ClipAnalysis a = AnalyseScores(log);
+    ASSERT_EQ(a.segments.size(), 1u) << c.what << ": " << ClipVerdict(a);
+    ASSERT_EQ(a.segments[0].kind, ContentKind::kTelecined) << c.what;
+    for (const FrameVerdict& v : a.frames) {
+      const ModelFrame& f = c.frames[v.frame];
+      EXPECT_EQ(v.combed, f.top.picture != f.bottom.picture) << c.what << ", frame " << v.frame;
+    }
+  }
+}
+
 // Heavy grain over telecined film, new in every film frame: it comes again
 // with a repeated field, whose weave with itself a line apart shows no
 // grain (as in real logs), while every other weave is mostly the grain's.

@@ -62,27 +62,44 @@ bool ClearlyAbove(uint32_t a, uint32_t b, const NoiseLevel& noise) {
   return x * 4 > y * 5 + uint64_t{noise.margin} * 4;
 }
 
+// The own weaves of a pulldown range's whole frames near a frame: what one
+// picture's two fields weave like there (its detail, grain and coding
+// noise), which varies from frame to frame.
+struct WholeNear {
+  uint32_t highest = 0;  // the highest of their own weaves; 0 where fewer than two are near
+  // The middle own weave of those that weave clearly worse by themselves
+  // than with a link (0 where fewer than two do): detail at the line rate
+  // (one-line cells at a small size) makes a picture's own two fields woven
+  // in place comb more than fields of two pictures a little apart.
+  uint32_t detailed = 0;
+};
+
 // How far on either side of a frame its range's whole frames are looked at.
 constexpr size_t kWholeAround = 5;
 
-// Detail at the line rate (one-line cells at a small size) makes a
-// picture's own two fields woven in place comb more than fields of two
-// pictures a little apart: the whole frames of a pulldown range weave
-// clearly worse by themselves than with a link, and a frame that mixes two
-// film frames weaves clearly better than they do. The middle own weave of
-// such whole frames within kWholeAround of frame i, in its range and scene;
-// 0 where there are fewer than two.
-uint32_t DetailedWholeOwnWeave(const std::vector<FrameScores>& frames, const std::vector<bool>& cut_after,
-                               const std::vector<NoiseLevel>& noise, const Segment& s, size_t i) {
-  std::array<uint32_t, 2 * kWholeAround> own{};
-  size_t count = 0;
+uint32_t MiddleOf(std::array<uint32_t, 2 * kWholeAround>& values, size_t count) {
+  if (count < 2) return 0;
+  std::nth_element(values.begin(), values.begin() + static_cast<ptrdiff_t>(count / 2),
+                   values.begin() + static_cast<ptrdiff_t>(count));
+  return values[count / 2];
+}
+
+// The whole frames within kWholeAround of frame i, in its range and scene.
+WholeNear WholeFramesNear(const std::vector<FrameScores>& frames, const std::vector<bool>& cut_after,
+                          const std::vector<NoiseLevel>& noise, const Segment& s, size_t i) {
+  WholeNear near;
+  std::array<uint32_t, 2 * kWholeAround> detailed{};
+  size_t count = 0, detailed_count = 0;
   auto look = [&](size_t j) {
     const FrameScores& f = frames[j];
     if (f.frame < s.first || f.frame > s.last || cut_after[j]) return false;
     const Expect e = Expected(s, f.frame);
-    const uint32_t lo = std::min(f.score[kCtNb], f.score[kNtCb]);
-    if ((e == Expect::kWhole || e == Expect::kRepeat) && ClearlyAbove(f.score[kCtCb], lo, noise[j])) {
-      own[count++] = f.score[kCtCb];
+    if (e != Expect::kWhole && e != Expect::kRepeat) return true;
+    const uint32_t own = f.score[kCtCb];
+    near.highest = std::max(near.highest, own);
+    ++count;
+    if (ClearlyAbove(own, std::min(f.score[kCtNb], f.score[kNtCb]), noise[j])) {
+      detailed[detailed_count++] = own;
     }
     return true;
   };
@@ -91,9 +108,20 @@ uint32_t DetailedWholeOwnWeave(const std::vector<FrameScores>& frames, const std
   // A cut after frame i ends its scene there.
   for (size_t d = 1; d <= kWholeAround && i + d < frames.size() && !cut_after[i + d - 1] && look(i + d); ++d) {
   }
-  if (count < 2) return 0;
-  std::nth_element(own.begin(), own.begin() + static_cast<ptrdiff_t>(count / 2), own.begin() + static_cast<ptrdiff_t>(count));
-  return own[count / 2];
+  if (count < 2) near.highest = 0;
+  near.detailed = MiddleOf(detailed, detailed_count);
+  return near;
+}
+
+// A frame where the cadence mixes two film frames weaves unlike every whole
+// frame around it, each one picture: clearly worse by itself (motion
+// between its two pictures, however a fade lifts its links), or, where
+// detail at the line rate makes the whole frames weave worse by
+// themselves, clearly better. A drawing held weaves as they do.
+bool MixesUnlikeWholeFrames(const FrameScores& f, const WholeNear& whole, const NoiseLevel& noise) {
+  const uint32_t own = f.score[kCtCb];
+  return (whole.highest != 0 && ClearlyAbove(own, whole.highest, noise) && own >= whole.highest + kVisibleComb) ||
+         (whole.detailed != 0 && ClearlyAbove(whole.detailed, own, noise));
 }
 
 // What the report calls combed: within pulldown a frame that mixes two film
@@ -103,10 +131,10 @@ uint32_t DetailedWholeOwnWeave(const std::vector<FrameScores>& frames, const std
 // clean level around it (not the last frame of a deinterlaced clip, whose
 // next frame is only smoother).
 // `around`: the middle own weave of the frames beside it (OwnWeaveAround).
-// `whole`: DetailedWholeOwnWeave of a frame of a pulldown range (0 where
-// none was needed).
+// `whole`: the whole frames near a frame of a pulldown range (none where
+// they were not needed).
 bool Combed(const Segment& s, const FrameVerdict& v, const FrameScores& f, const NoiseLevel& noise,
-            uint32_t around, uint32_t whole) {
+            uint32_t around, const WholeNear& whole) {
   switch (s.kind) {
     case ContentKind::kTelecined:
       // Where the cadence mixes two film frames, a frame that shows it, even
@@ -117,13 +145,13 @@ bool Combed(const Segment& s, const FrameVerdict& v, const FrameScores& f, const
       if (Expected(s, v.frame) == Expect::kMixed) {
         return v.mismatched || ((v.two_instants || v.clean) && BetweenLinks(f, s.order) >= kSomeMix) ||
                (s.confidence >= kHighConfidence && OwnAboveItsLink(f, s.order, noise)) ||
-               (s.confidence >= kMediumConfidence && whole != 0 && ClearlyAbove(whole, f.score[kCtCb], noise));
+               (s.confidence >= kMediumConfidence && MixesUnlikeWholeFrames(f, whole, noise));
       }
       // (Not a frame that weaves no worse by itself than the whole frames
       // around it that detail at the line rate makes weave worse than a
       // link: it is one of them.)
       return v.mismatched && v.strength >= 0.5f && f.score[kCtCb] >= noise.clean + kVisibleComb &&
-             (whole == 0 || ClearlyAbove(f.score[kCtCb], whole, noise));
+             (whole.detailed == 0 || ClearlyAbove(f.score[kCtCb], whole.detailed, noise));
     case ContentKind::kInterlaced: return !v.whole;
     default:
       // ... and above the frames beside it, whose own weaves may all stand
@@ -367,7 +395,8 @@ ClipAnalysis AnalyseScores(const std::vector<FrameScores>& frames, const Analysi
     while (v.frame > a.segments[k].last) ++k;
     const Segment& s = a.segments[k];
     const bool look = s.kind == ContentKind::kTelecined && (v.mismatched || Expected(s, v.frame) == Expect::kMixed);
-    v.combed = Combed(s, v, frames[i], a.noise[i], around[i], look ? DetailedWholeOwnWeave(frames, cuts, a.noise, s, i) : 0);
+    v.combed = Combed(s, v, frames[i], a.noise[i], around[i],
+                      look ? WholeFramesNear(frames, cuts, a.noise, s, i) : WholeNear{});
   }
   return a;
 }
