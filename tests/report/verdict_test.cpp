@@ -847,6 +847,34 @@ INSTANTIATE_TEST_SUITE_P(
                                   HeldPulldownFrames(100, true, {2, 3}, 0, 5, {1, 1, 1, 3}), 1000}),
     [](const testing::TestParamInfo<FilmGrainCase>& info) { return "case" + std::to_string(info.index); });
 
+TEST(ClipVerdict, UnderFilmGrainAMixedFrameWhoseFieldGoesOnAsTheCadenceSaysCombs) {
+  // Drawings held now and then under heavy film grain: the cadence is read
+  // with medium confidence only. A frame that mixes two film frames and
+  // whose second field comes again in the next frame bit for bit, where the
+  // cadence puts it, combs however little its own weave stands above its
+  // link; a held drawing's does not.
+  for (bool top_first : {true, false}) {
+    const std::vector<ModelFrame> frames = HeldPulldownFrames(100, top_first, {2, 3}, 0, 5, {1, 1, 1, 3});
+    const ClipAnalysis a = AnalyseScores(FilmGrain(frames, 3000));
+    ASSERT_EQ(a.segments.size(), 1u) << ClipVerdict(a);
+    ASSERT_EQ(a.segments[0].kind, ContentKind::kTelecined);
+    ASSERT_GE(a.segments[0].confidence, kMediumConfidence);
+    ASSERT_LT(a.segments[0].confidence, kHighConfidence);
+    for (const FrameVerdict& v : a.frames) {
+      const ModelFrame &f = frames[v.frame], &next = frames[v.frame + 1];
+      const bool two = f.top.picture != f.bottom.picture;
+      const ModelField& second = top_first ? f.bottom : f.top;
+      const ModelField& again = top_first ? next.bottom : next.top;
+      if (two && second.picture == again.picture) {
+        EXPECT_TRUE(v.combed) << top_first << ", frame " << v.frame;
+      }
+      if (!two) {
+        EXPECT_FALSE(v.combed) << top_first << ", frame " << v.frame;
+      }
+    }
+  }
+}
+
 TEST(JudgeFrame, MismatchedOnlyAboveTheCleanLevel) {
   // The same frame: against a clean level at its own weave, a smoother next
   // frame makes no mismatch; against a lower clean level, it does.

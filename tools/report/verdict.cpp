@@ -124,6 +124,16 @@ bool MixesUnlikeWholeFrames(const FrameScores& f, const WholeNear& whole, const 
          (whole.detailed != 0 && ClearlyAbove(whole.detailed, own, noise));
 }
 
+// Frame n's field that the cadence shows again in frame n+1 comes again
+// bit for bit, and its other field does not.
+bool RepeatsAsExpected(const Segment& s, const FrameScores& f) {
+  const Field expected = RepeatedField(s, f.frame);
+  if (expected == Field::kNone) return false;
+  const bool top = f.score[kNtCb] == f.score[kCtCb] && f.score[kCbNt] == f.score[kCbCt];
+  const bool bottom = f.score[kCtNb] == f.score[kCtCb] && f.score[kNbCt] == f.score[kCbCt];
+  return expected == Field::kTop ? top && !bottom : bottom && !top;
+}
+
 // What the report calls combed: within pulldown a frame that mixes two film
 // frames where the cadence says so, or clearly elsewhere; within interlaced
 // video every frame but one whose own weave is over three times better than
@@ -144,7 +154,8 @@ bool Combed(const Segment& s, const FrameVerdict& v, const FrameScores& f, const
       // clearly: a frame that breaks it.
       if (Expected(s, v.frame) == Expect::kMixed) {
         return v.mismatched || ((v.two_instants || v.clean) && BetweenLinks(f, s.order) >= kSomeMix) ||
-               (s.confidence >= kHighConfidence && OwnAboveItsLink(f, s.order, noise)) ||
+               ((s.confidence >= kHighConfidence || (s.confidence >= kMediumConfidence && RepeatsAsExpected(s, f))) &&
+                OwnAboveItsLink(f, s.order, noise)) ||
                (s.confidence >= kMediumConfidence && MixesUnlikeWholeFrames(f, whole, noise));
       }
       // (Not a frame that weaves no worse by itself than the whole frames
