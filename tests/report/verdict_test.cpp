@@ -771,6 +771,8 @@ TEST(ClipVerdict, InAFadeAFrameThatMixesTwoFilmFramesCombsThoughItsLinksRise) {
   // above what a frame that mixes two film frames weaves by itself; it
   // still weaves far worse than the whole frames around it, each one
   // picture, and combs. A drawing held weaves as they do.
+  // (Euro pulldown mixes twelve frames in a row: the middle ones lie seven
+  // frames from the nearest whole one.)
   struct Case {
     const char* what;
     std::vector<ModelFrame> frames;
@@ -779,10 +781,12 @@ TEST(ClipVerdict, InAFadeAFrameThatMixesTwoFilmFramesCombsThoughItsLinksRise) {
       {"3:2, top first", TelecinedFrames(100, true)},
       {"3:2, bottom first, cut", TelecinedFrames(100, false, 2)},
       {"a drawing held now and then", HeldPulldownFrames(100, true, {2, 3}, 0, 5, {1, 1, 1, 3})},
+      {"Euro, top first", PulldownFrames(200, true, kEuro, 0, 2)},
+      {"Euro, bottom first", PulldownFrames(200, false, kEuro, 0, 2)},
   };
   for (const Case& c : cases) {
     std::vector<FrameScores> log = ModelLog(c.frames);
-    Faded(log, 50, log.size(), 2000);
+    Faded(log, log.size() / 2, log.size(), 2000);
     const ClipAnalysis a = AnalyseScores(log);
     ASSERT_EQ(a.segments.size(), 1u) << c.what << ": " << ClipVerdict(a);
     ASSERT_EQ(a.segments[0].kind, ContentKind::kTelecined) << c.what;

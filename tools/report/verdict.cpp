@@ -74,8 +74,9 @@ struct WholeNear {
   uint32_t detailed = 0;
 };
 
-// How far on either side of a frame its range's whole frames are looked at.
-constexpr size_t kWholeAround = 5;
+// How many whole frames on either side of a frame are looked at, and how
+// far: a cadence's mixed frames run up to twelve in a row (Euro pulldown).
+constexpr size_t kWholeAround = 3, kWholeReach = 13;
 
 uint32_t MiddleOf(std::array<uint32_t, 2 * kWholeAround>& values, size_t count) {
   if (count < 2) return 0;
@@ -84,29 +85,31 @@ uint32_t MiddleOf(std::array<uint32_t, 2 * kWholeAround>& values, size_t count) 
   return values[count / 2];
 }
 
-// The whole frames within kWholeAround of frame i, in its range and scene.
+// The kWholeAround whole frames nearest frame i on either side, within
+// kWholeReach, in its range and scene.
 WholeNear WholeFramesNear(const std::vector<FrameScores>& frames, const std::vector<bool>& cut_after,
                           const std::vector<NoiseLevel>& noise, const Segment& s, size_t i) {
   WholeNear near;
   std::array<uint32_t, 2 * kWholeAround> detailed{};
-  size_t count = 0, detailed_count = 0;
+  size_t count = 0, detailed_count = 0, side = 0;
   auto look = [&](size_t j) {
     const FrameScores& f = frames[j];
-    if (f.frame < s.first || f.frame > s.last || cut_after[j]) return false;
+    if (side == kWholeAround || f.frame < s.first || f.frame > s.last || cut_after[j]) return false;
     const Expect e = Expected(s, f.frame);
     if (e != Expect::kWhole && e != Expect::kRepeat) return true;
     const uint32_t own = f.score[kCtCb];
     near.highest = std::max(near.highest, own);
-    ++count;
+    ++count, ++side;
     if (ClearlyAbove(own, std::min(f.score[kCtNb], f.score[kNtCb]), noise[j])) {
       detailed[detailed_count++] = own;
     }
     return true;
   };
-  for (size_t d = 1; d <= kWholeAround && d <= i && look(i - d); ++d) {
+  for (size_t d = 1; d <= kWholeReach && d <= i && look(i - d); ++d) {
   }
+  side = 0;
   // A cut after frame i ends its scene there.
-  for (size_t d = 1; d <= kWholeAround && i + d < frames.size() && !cut_after[i + d - 1] && look(i + d); ++d) {
+  for (size_t d = 1; d <= kWholeReach && i + d < frames.size() && !cut_after[i + d - 1] && look(i + d); ++d) {
   }
   if (count < 2) near.highest = 0;
   near.detailed = MiddleOf(detailed, detailed_count);
