@@ -784,15 +784,20 @@ TEST(ClipVerdict, InAFadeAFrameThatMixesTwoFilmFramesCombsThoughItsLinksRise) {
       {"Euro, top first", PulldownFrames(200, true, kEuro, 0, 2)},
       {"Euro, bottom first", PulldownFrames(200, false, kEuro, 0, 2)},
   };
-  for (const Case& c : cases) {
-    std::vector<FrameScores> log = ModelLog(c.frames);
-    Faded(log, log.size() / 2, log.size(), 2000);
-    const ClipAnalysis a = AnalyseScores(log);
-    ASSERT_EQ(a.segments.size(), 1u) << c.what << ": " << ClipVerdict(a);
-    ASSERT_EQ(a.segments[0].kind, ContentKind::kTelecined) << c.what;
-    for (const FrameVerdict& v : a.frames) {
-      const ModelFrame& f = c.frames[v.frame];
-      EXPECT_EQ(v.combed, f.top.picture != f.bottom.picture) << c.what << ", frame " << v.frame;
+  // Faded from the first frame, the cadence is read with low confidence:
+  // the frames that show it comb all the same.
+  for (const bool whole_clip : {false, true}) {
+    for (const Case& c : cases) {
+      std::vector<FrameScores> log = ModelLog(c.frames);
+      Faded(log, whole_clip ? 0 : log.size() / 2, log.size(), 2000);
+      const ClipAnalysis a = AnalyseScores(log);
+      ASSERT_EQ(a.segments.size(), 1u) << c.what << ": " << ClipVerdict(a);
+      ASSERT_EQ(a.segments[0].kind, ContentKind::kTelecined) << c.what;
+      for (const FrameVerdict& v : a.frames) {
+        const ModelFrame& f = c.frames[v.frame];
+        EXPECT_EQ(v.combed, f.top.picture != f.bottom.picture) << c.what << (whole_clip ? ", whole clip" : "")
+                                                               << ", frame " << v.frame;
+      }
     }
   }
 }

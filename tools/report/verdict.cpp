@@ -159,7 +159,10 @@ bool Combed(const Segment& s, const FrameVerdict& v, const FrameScores& f, const
         return v.mismatched || ((v.two_instants || v.clean) && BetweenLinks(f, s.order) >= kSomeMix) ||
                ((s.confidence >= kHighConfidence || (s.confidence >= kMediumConfidence && RepeatsAsExpected(s, f))) &&
                 OwnAboveItsLink(f, s.order, noise)) ||
-               (s.confidence >= kMediumConfidence && MixesUnlikeWholeFrames(f, whole, noise));
+               // (What a frame shows against the whole frames around it
+               // needs no clear cadence: a fade over all of a range, or a
+               // short scene edited in, leaves its reading unsure.)
+               MixesUnlikeWholeFrames(f, whole, noise);
       }
       // (Not a frame that weaves no worse by itself than the whole frames
       // around it that detail at the line rate makes weave worse than a
