@@ -106,6 +106,36 @@ TEST(Misfit, ARepeatedFieldIsPulldowns) {
   EXPECT_EQ(Misfit(progressive, 1, top_again), 1.0f);
 }
 
+TEST(Misfit, AFieldPulldownRepeatsMustComeAgainWhereFieldsNearItAreCopies) {
+  const Segment film = Telecine(Cadence::k32, 2);
+  ASSERT_EQ(RepeatedField(film, 1), Field::kTop);
+  ASSERT_EQ(RepeatedField(film, 0), Field::kNone);
+  // A whole frame whose top field differs from the next frame's, its
+  // bottom one a copy: measured, not set by hand.
+  FrameScores f;
+  f.score = {2674, 1298, 1299, 2476, 1442, 1439, 2055, 2056, 2056, 2055};
+  f.score[kCtNb] = f.score[kCtCb], f.score[kNbCt] = f.score[kCbCt], f.score[kNbCb] = f.score[kCbNb];
+  FrameSign plain = SignOf(JudgeFrame(f, NoiseLevelOf(1300, 2700)), f);
+  EXPECT_FALSE(plain.top_may_repeat);
+  EXPECT_TRUE(plain.bottom_may_repeat);
+  plain.repeat_around = false;
+  FrameSign near_copies = plain;
+  near_copies.repeat_around = true;
+  // Copies a few frames away: the cadence that repeats the top field here
+  // is wrong; one that repeats nothing here, or where nothing is alike bit
+  // for bit around (a lossy encoder), has nothing to say.
+  EXPECT_GT(Misfit(film, 1, near_copies), Misfit(film, 1, plain));
+  EXPECT_EQ(Misfit(film, 0, near_copies), Misfit(film, 0, plain));
+  // The field seen again through noise or a fade, or the frame before a
+  // cut: no copy was to be had.
+  for (auto seen : {+[](FrameSign& s) { s.faint_repeat = Field::kTop; }, +[](FrameSign& s) { s.before_cut = true; },
+                    +[](FrameSign& s) { s.top_may_repeat = true; }}) {
+    FrameSign a = plain, b = near_copies;
+    seen(a), seen(b);
+    EXPECT_EQ(Misfit(film, 1, b), Misfit(film, 1, a));
+  }
+}
+
 TEST(SignOf, APairOfFieldsAFrameApartClearlyCloserIsAFaintRepeat) {
   // A whole frame, its links lifted by a fade; the top fields a frame apart
   // score well under the bottom ones, alike in both placements.

@@ -522,6 +522,34 @@ TEST(ClipVerdict, DetailAtTheLineRateKeepsTheCadence) {
   }
 }
 
+TEST(ClipVerdict, FieldsRepeatedBitForBitPlaceTheCadence) {
+  // 2:3:3:2, bottom field first, of one-line cells at 352x288, lossless:
+  // one cycle of measured frames (AA AA AB BB CC, the first two frames'
+  // first fields repeated bit for bit), the cycle again and again with the
+  // picture a little brighter each time. Every whole frame weaves worse by
+  // itself than with a link; the one repeating its first field, woven with
+  // the next frame's other field, weaves better still, as if it mixed two
+  // film frames top first. The copies sit only where 2:3:3:2 bottom first
+  // puts its repeated fields.
+  const std::array<std::array<uint32_t, kColumns>, 5> cycle = {{
+      {2830, 2830, 1352, 2621, 1476, 2621, 1838, 0, 0, 1836},
+      {1352, 2674, 1352, 1476, 1476, 2476, 0, 1837, 1839, 0},
+      {2674, 1298, 1299, 2476, 1442, 1439, 2055, 2056, 2056, 2055},
+      {2801, 1394, 1393, 2601, 1517, 1521, 1960, 1963, 1956, 1959},
+      {2652, 1353, 1352, 2475, 1502, 1508, 2004, 2014, 2003, 2006},
+  }};
+  std::vector<FrameScores> log;
+  for (uint32_t n = 0; n < 60; ++n) {
+    FrameScores f;
+    f.frame = n;
+    f.score = cycle[n % 5];
+    for (uint32_t& x : f.score) x += n / 5;
+    log.push_back(f);
+  }
+  const ClipAnalysis a = AnalyseScores(log);
+  EXPECT_EQ(ClipVerdict(a), "telecined (2:3:3:2 pulldown), bottom field first, phase 1 (combed frames n mod 5 = 1)");
+}
+
 TEST(ClipVerdict, GrainOverAStillOnVideoBeforeFilmIsAStillRangeOfItsOwn) {
   // A still picture on video, new grain in every frame, then telecined
   // film: the still is not taken apart field by field as film.

@@ -78,6 +78,9 @@ constexpr float kUnexpectedNearRepeatPrice = 0.25f;
 constexpr uint64_t kFaintMargin = 8;
 constexpr float kFaintRepeatAsVideoPrice = 0.5f;
 constexpr float kUnexpectedFaintRepeatPrice = 0.1f;
+// A field the cadence repeats that does not come again, where fields near
+// it come again bit for bit (FrameSign::top_may_repeat).
+constexpr float kMissingRepeatPrice = 0.3f;
 // What the frame before a cut shows counts this much of a sign.
 constexpr float kBeforeCutWeight = 0.5f;
 
@@ -193,6 +196,9 @@ FrameSign SignOf(const FrameVerdict& v, const FrameScores& f) {
   if (repeated == Field::kNone && sign.sign != Sign::kNothing && sign.sign != Sign::kStill) {
     sign.faint_repeat = FaintRepeatSeen(f);
   }
+  const auto& s = f.score;
+  sign.top_may_repeat = s[kCtCb] == s[kNtCb] && s[kCbCt] == s[kCbNt] && s[kCtNt] == s[kNtCt];
+  sign.bottom_may_repeat = s[kCtCb] == s[kCtNb] && s[kCbCt] == s[kNbCt] && s[kCbNb] == s[kNbCb];
   sign.flat = f.score[kCtCb] <= kFlatScore;
   const uint32_t top_link = f.score[kNtCb], bottom_link = f.score[kCtNb];
   sign.links_alike = (top_link > bottom_link ? top_link - bottom_link : bottom_link - top_link) * 16 <=
@@ -386,6 +392,17 @@ float Misfit(const Segment& content, uint32_t frame, const FrameSign& s) {
       misfit += kUnexpectedFaintRepeatPrice;
     }
   }
+  // Pulldown copies its repeated field: where fields come again bit for bit
+  // a few frames away (a lossless source, soft pulldown decoded), one the
+  // cadence repeats that does not come again, not even through noise or a
+  // fade, is misplaced.
+  if (content.kind == ContentKind::kTelecined && s.repeat_around && !s.before_cut) {
+    const Field expected = RepeatedField(content, frame);
+    const bool may_repeat = expected == Field::kTop ? s.top_may_repeat : s.bottom_may_repeat;
+    if (expected != Field::kNone && expected != s.repeated && expected != s.faint_repeat && !may_repeat) {
+      misfit += kMissingRepeatPrice;
+    }
+  }
   return misfit;
 }
 
@@ -448,7 +465,13 @@ float PictureMisfit(const Segment& content, uint32_t frame, const FrameSign& s) 
   // A sign with a link: of the other field order it fits nothing here; a
   // mismatch with neither link clearly better says little of either.
   if (s.order == FieldOrder::kUnknown) return e == Expect::kRepeat ? 0.7f : kUnorderedMismatchPrice;
-  if (s.order != order) return 1;
+  if (s.order != order) {
+    // A field repeated bit for bit where the cadence repeats one makes the
+    // cadence's link the frame's own weave: only the other link is better,
+    // as detail at the line rate makes it of a whole frame's own weave.
+    const bool copy_in_place = s.repeated != Field::kNone && !s.near_repeat && RepeatedField(content, frame) == s.repeated;
+    return copy_in_place && s.sign != Sign::kTwoInstants ? kUnorderedMismatchPrice : 1.0f;
+  }
   switch (e) {
     case Expect::kMixed:
       // A held drawing leaves the mixed frame one picture, going on into

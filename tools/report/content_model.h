@@ -63,6 +63,12 @@ struct FrameSign {
   // A field repeated bit for bit within a few frames: on film, grain comes
   // again with it.
   bool repeat_around = false;
+  // Which fields the scores leave room for coming again bit for bit in the
+  // next frame (their weaves with this frame's other field alike, and the
+  // field woven with it a line apart alike in both placements): where a
+  // cadence puts a repeat on a field that is not, near repeats bit for bit
+  // in a lossless source, the cadence misplaces its repeats.
+  bool top_may_repeat = true, bottom_may_repeat = true;
   // Its own weave nothing at all while its links score: a flat or black
   // picture, on which no motion between its two fields could show.
   bool flat = false;

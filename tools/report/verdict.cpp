@@ -304,9 +304,12 @@ Found FindSegments(const std::vector<FrameScores>& frames, const std::vector<Fra
       if ((s.sign != Sign::kNothing && s.sign != Sign::kStill) || s.repeated != Field::kNone) continue;
       const FrameSign local = BlockSign(blocks[b]);
       if (local.sign != Sign::kNothing) {
-        const bool nothing_held = s.nothing_held_around;
+        const FrameSign whole = s;
         s = local;
-        s.nothing_held_around = nothing_held;
+        s.nothing_held_around = whole.nothing_held_around;
+        s.repeat_around = whole.repeat_around;
+        s.top_may_repeat = whole.top_may_repeat;
+        s.bottom_may_repeat = whole.bottom_may_repeat;
       }
     }
   }
