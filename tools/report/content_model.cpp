@@ -343,35 +343,58 @@ FrameSign BlockSign(const FrameBlocks& blocks) {
   return sign;
 }
 
-Expect Expected(const Segment& s, uint32_t frame) {
-  switch (s.kind) {
+namespace {
+
+Expect ExpectedOf(ContentKind kind, const CycleFrame* telecined) {
+  switch (kind) {
     case ContentKind::kProgressive:
     case ContentKind::kStill: return Expect::kWhole;
     case ContentKind::kInterlaced: return Expect::kInterlaced;
     case ContentKind::kIrregular: return Expect::kAnything;
     case ContentKind::kTelecined: break;
   }
-  return CycleFrameOf(s, frame).type;
+  return telecined->type;
 }
 
-Field RepeatedField(const Segment& s, uint32_t frame) {
-  if (s.kind != ContentKind::kTelecined) return Field::kNone;
-  const CycleFrame& c = CycleFrameOf(s, frame);
-  const bool top_first = s.order == FieldOrder::kTopFirst;
+Field RepeatOf(const CycleFrame& c, FieldOrder order) {
+  const bool top_first = order == FieldOrder::kTopFirst;
   if (c.first_repeats) return top_first ? Field::kTop : Field::kBottom;
   if (c.second_repeats) return top_first ? Field::kBottom : Field::kTop;
   return Field::kNone;
 }
 
+}  // namespace
+
+Expect Expected(const Segment& s, uint32_t frame) {
+  return ExpectedOf(s.kind, s.kind == ContentKind::kTelecined ? &CycleFrameOf(s, frame) : nullptr);
+}
+
+Field RepeatedField(const Segment& s, uint32_t frame) {
+  if (s.kind != ContentKind::kTelecined) return Field::kNone;
+  return RepeatOf(CycleFrameOf(s, frame), s.order);
+}
+
 namespace {
 
-// What the sign's picture says, its repeated field aside.
-float PictureMisfit(const Segment& content, uint32_t frame, const FrameSign& s);
+// What the sign's picture says, its repeated field aside (`e`: what the
+// content expects of the frame; `repeat`: the field it shows again in the
+// next frame).
+float PictureMisfit(const Segment& content, const FrameSign& s, Expect e, Field repeat);
 
 }  // namespace
 
 float Misfit(const Segment& content, uint32_t frame, const FrameSign& s) {
-  float misfit = PictureMisfit(content, frame, s);
+  // The cadence's place of the frame, looked up once and only where
+  // something depends on it.
+  const bool shows = s.sign != Sign::kNothing && s.sign != Sign::kStill;
+  const CycleFrame* cycle = content.kind == ContentKind::kTelecined &&
+                                    (shows || s.repeated != Field::kNone || s.faint_repeat != Field::kNone ||
+                                     s.repeat_around)
+                                ? &CycleFrameOf(content, frame)
+                                : nullptr;
+  const Field repeat = cycle ? RepeatOf(*cycle, content.order) : Field::kNone;
+  const Expect e = content.kind != ContentKind::kTelecined || cycle ? ExpectedOf(content.kind, cycle) : Expect::kAnything;
+  float misfit = PictureMisfit(content, s, e, repeat);
   if (s.sign != Sign::kStill) misfit *= s.weight;
   if (s.repeated != Field::kNone) {
     // Only pulldown shows a field again bit for bit while the other changes.
@@ -379,7 +402,7 @@ float Misfit(const Segment& content, uint32_t frame, const FrameSign& s) {
     // however the scores around look.
     if (content.kind != ContentKind::kTelecined) {
       misfit += content.kind == ContentKind::kIrregular ? kIrregularPrice : s.near_repeat ? 0.5f : 1.0f;
-    } else if (RepeatedField(content, frame) != s.repeated) {
+    } else if (repeat != s.repeated) {
       misfit += s.near_repeat           ? kUnexpectedNearRepeatPrice
                 : s.nothing_held_around ? kImpossibleRepeatPrice
                                         : kUnexpectedRepeatPrice;
@@ -388,7 +411,7 @@ float Misfit(const Segment& content, uint32_t frame, const FrameSign& s) {
     if (content.kind == ContentKind::kProgressive || content.kind == ContentKind::kInterlaced ||
         content.kind == ContentKind::kStill) {
       misfit += kFaintRepeatAsVideoPrice;
-    } else if (content.kind == ContentKind::kTelecined && RepeatedField(content, frame) != s.faint_repeat) {
+    } else if (content.kind == ContentKind::kTelecined && repeat != s.faint_repeat) {
       misfit += kUnexpectedFaintRepeatPrice;
     }
   }
@@ -396,10 +419,9 @@ float Misfit(const Segment& content, uint32_t frame, const FrameSign& s) {
   // a few frames away (a lossless source, soft pulldown decoded), one the
   // cadence repeats that does not come again, not even through noise or a
   // fade, is misplaced.
-  if (content.kind == ContentKind::kTelecined && s.repeat_around && !s.before_cut) {
-    const Field expected = RepeatedField(content, frame);
-    const bool may_repeat = expected == Field::kTop ? s.top_may_repeat : s.bottom_may_repeat;
-    if (expected != Field::kNone && expected != s.repeated && expected != s.faint_repeat && !may_repeat) {
+  if (s.repeat_around && repeat != Field::kNone && !s.before_cut) {
+    const bool may_repeat = repeat == Field::kTop ? s.top_may_repeat : s.bottom_may_repeat;
+    if (repeat != s.repeated && repeat != s.faint_repeat && !may_repeat) {
       misfit += kMissingRepeatPrice;
     }
   }
@@ -408,7 +430,7 @@ float Misfit(const Segment& content, uint32_t frame, const FrameSign& s) {
 
 namespace {
 
-float PictureMisfit(const Segment& content, uint32_t frame, const FrameSign& s) {
+float PictureMisfit(const Segment& content, const FrameSign& s, Expect e, Field repeat) {
   if (s.sign == Sign::kNothing) return 0;
   if (s.sign == Sign::kStill) {
     // Over a still picture grain makes faint signs of every kind; a still
@@ -417,13 +439,12 @@ float PictureMisfit(const Segment& content, uint32_t frame, const FrameSign& s) 
     // fields near a field repeated bit for bit says against film only where
     // the cadence repeats one.
     if (content.kind == ContentKind::kTelecined && s.repeat_around) {
-      return RepeatedField(content, frame) != Field::kNone ? kStillAsFilmPrice : 0.0f;
+      return repeat != Field::kNone ? kStillAsFilmPrice : 0.0f;
     }
     return content.kind == ContentKind::kTelecined    ? kStillAsFilmPrice
            : content.kind == ContentKind::kInterlaced ? kStillAsInterlacedPrice
                                                       : 0.0f;
   }
-  const Expect e = Expected(content, frame);
   const FieldOrder order = content.order;
   // Irregular combing has to show: a faint sign (grain over a still makes
   // faint signs of every kind) costs it more than a clear one.
@@ -469,7 +490,7 @@ float PictureMisfit(const Segment& content, uint32_t frame, const FrameSign& s) 
     // A field repeated bit for bit where the cadence repeats one makes the
     // cadence's link the frame's own weave: only the other link is better,
     // as detail at the line rate makes it of a whole frame's own weave.
-    const bool copy_in_place = s.repeated != Field::kNone && !s.near_repeat && RepeatedField(content, frame) == s.repeated;
+    const bool copy_in_place = s.repeated != Field::kNone && !s.near_repeat && repeat == s.repeated;
     return copy_in_place && s.sign != Sign::kTwoInstants ? kUnorderedMismatchPrice : 1.0f;
   }
   switch (e) {
