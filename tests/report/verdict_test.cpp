@@ -836,13 +836,10 @@ TEST(ClipVerdict, InAFadeAFrameThatMixesTwoFilmFramesCombsThoughItsLinksRise) {
 std::vector<FrameScores> FilmGrain(const std::vector<ModelFrame>& frames, uint32_t grain) {
   const std::vector<FrameScores> clean = ModelLog(frames);
   std::vector<FrameScores> log = Grainy(clean, grain, GrainOf::kFilmFrames);
-  // Each column's two fields: frame n's top and bottom, then frame n+1's.
-  constexpr int kFields[kColumns][2] = {{0, 1}, {0, 3}, {2, 1}, {1, 0}, {1, 2},
-                                        {3, 0}, {0, 2}, {3, 1}, {1, 3}, {2, 0}};
   for (size_t n = 0; n < log.size(); ++n) {
     const ModelField* f[4] = {&frames[n].top, &frames[n].bottom, &frames[n + 1].top, &frames[n + 1].bottom};
     for (size_t c = 0; c < kColumns; ++c) {
-      const ModelField &even = *f[kFields[c][0]], &odd = *f[kFields[c][1]];
+      const ModelField &even = *f[kWovenFields[c][0]], &odd = *f[kWovenFields[c][1]];
       if (even.picture == odd.picture && even.top == odd.top) log[n].score[c] = clean[n].score[c];
     }
   }

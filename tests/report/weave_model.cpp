@@ -143,13 +143,12 @@ std::vector<FrameScores> Grainy(std::vector<FrameScores> log, uint32_t grain, Gr
 std::vector<FrameScores> ModelLog(const std::vector<ModelFrame>& frames, uint32_t first, uint32_t detail) {
   std::vector<FrameScores> log;
   for (size_t n = 0; n + 1 < frames.size(); ++n) {
-    const ModelField &ct = frames[n].top, &cb = frames[n].bottom;
-    const ModelField &nt = frames[n + 1].top, &nb = frames[n + 1].bottom;
+    const ModelField* fields[4] = {&frames[n].top, &frames[n].bottom, &frames[n + 1].top, &frames[n + 1].bottom};
     FrameScores s;
     s.frame = first + static_cast<uint32_t>(n);
-    auto w = [detail](const ModelField& even, const ModelField& odd) { return Weave(even, odd, detail); };
-    s.score = {w(ct, cb), w(ct, nb), w(nt, cb), w(cb, ct), w(cb, nt),
-               w(nb, ct), w(ct, nt), w(nb, cb), w(cb, nb), w(nt, ct)};
+    for (size_t c = 0; c < kColumns; ++c) {
+      s.score[c] = Weave(*fields[kWovenFields[c][0]], *fields[kWovenFields[c][1]], detail);
+    }
     log.push_back(s);
   }
   return log;

@@ -65,6 +65,11 @@ enum class GrainOf { kEveryField, kFilmFrames };
 // or take a little (the grain of the two fields woven).
 std::vector<FrameScores> Grainy(std::vector<FrameScores> log, uint32_t grain, GrainOf of = GrainOf::kEveryField);
 
+// The two fields each column of the log weaves, even line first: frame n's
+// top (0) and bottom (1) fields, frame n+1's top (2) and bottom (3).
+inline constexpr int kWovenFields[kColumns][2] = {{0, 1}, {0, 3}, {2, 1}, {1, 0}, {1, 2},
+                                                  {3, 0}, {0, 2}, {3, 1}, {1, 3}, {2, 0}};
+
 // The ten scores of frames n and n+1 of `frames`, numbered from `first`; one
 // line fewer than frames, like the log. `detail` at the line rate (a colour
 // lookup pattern's one-line cells at a small size) adds to every weave of

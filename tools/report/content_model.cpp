@@ -126,6 +126,16 @@ const CycleFrame& CycleFrameOf(const Segment& s, uint32_t frame) {
   return cycles[static_cast<size_t>(s.cadence)][at];
 }
 
+}  // namespace
+
+bool ComesAgainBitForBit(const FrameScores& f, Field field) {
+  const auto& s = f.score;
+  return field == Field::kTop ? s[kCtCb] == s[kNtCb] && s[kCbCt] == s[kCbNt] && s[kCtNt] == s[kNtCt]
+                              : s[kCtCb] == s[kCtNb] && s[kCbCt] == s[kNbCt] && s[kCbNb] == s[kNbCb];
+}
+
+namespace {
+
 // The field that comes again in the next frame, from the scores alone: the
 // frame's own weaves and those with that field of the next frame alike bit
 // for bit, and that field woven with itself a line apart alike in both
@@ -136,10 +146,8 @@ Field RepeatSeen(const FrameScores& f, bool& near_only) {
   near_only = false;
   const auto& s = f.score;
   auto below = [](uint64_t self, uint64_t a, uint64_t b) { return std::min(a, b) * 4 > self * 5 + 16; };
-  bool top = s[kCtCb] == s[kNtCb] && s[kCbCt] == s[kCbNt] && s[kCtNt] == s[kNtCt] &&
-             below(s[kCtNt], s[kCbNb], s[kNbCb]);
-  bool bottom = s[kCtCb] == s[kCtNb] && s[kCbCt] == s[kNbCt] && s[kCbNb] == s[kNbCb] &&
-                below(s[kCbNb], s[kCtNt], s[kNtCt]);
+  bool top = ComesAgainBitForBit(f, Field::kTop) && below(s[kCtNt], s[kCbNb], s[kNbCb]);
+  bool bottom = ComesAgainBitForBit(f, Field::kBottom) && below(s[kCbNb], s[kCtNt], s[kNtCt]);
   if (!top && !bottom) {
     // Through an encoder a repeated field comes back with noise of its own:
     // then woven with itself a line apart it still scores alike in both
@@ -196,9 +204,8 @@ FrameSign SignOf(const FrameVerdict& v, const FrameScores& f) {
   if (repeated == Field::kNone && sign.sign != Sign::kNothing && sign.sign != Sign::kStill) {
     sign.faint_repeat = FaintRepeatSeen(f);
   }
-  const auto& s = f.score;
-  sign.top_may_repeat = s[kCtCb] == s[kNtCb] && s[kCbCt] == s[kCbNt] && s[kCtNt] == s[kNtCt];
-  sign.bottom_may_repeat = s[kCtCb] == s[kCtNb] && s[kCbCt] == s[kNbCt] && s[kCbNb] == s[kNbCb];
+  sign.top_may_repeat = ComesAgainBitForBit(f, Field::kTop);
+  sign.bottom_may_repeat = ComesAgainBitForBit(f, Field::kBottom);
   sign.flat = f.score[kCtCb] <= kFlatScore;
   const uint32_t top_link = f.score[kNtCb], bottom_link = f.score[kCtNb];
   sign.links_alike = (top_link > bottom_link ? top_link - bottom_link : bottom_link - top_link) * 16 <=

@@ -105,6 +105,12 @@ float BetweenLinks(const FrameScores& scores, FieldOrder order);
 // Nothing where no block shows a sign clearly.
 FrameSign BlockSign(const FrameBlocks& blocks);
 
+// The scores leave room for `field` (kTop or kBottom) of the frame coming
+// again bit for bit in the next frame: the frame's own weaves and those with
+// that field of the next frame alike, and that field woven with its
+// successor a line apart alike in both placements.
+bool ComesAgainBitForBit(const FrameScores& scores, Field field);
+
 FrameSign SignOf(const FrameVerdict& verdict, const FrameScores& scores);
 
 // The sign of the frame before a cut, from its own weave alone: whole where

@@ -132,8 +132,7 @@ bool MixesUnlikeWholeFrames(const FrameScores& f, const WholeNear& whole, const 
 bool RepeatsAsExpected(const Segment& s, const FrameScores& f) {
   const Field expected = RepeatedField(s, f.frame);
   if (expected == Field::kNone) return false;
-  const bool top = f.score[kNtCb] == f.score[kCtCb] && f.score[kCbNt] == f.score[kCbCt];
-  const bool bottom = f.score[kCtNb] == f.score[kCtCb] && f.score[kNbCt] == f.score[kCbCt];
+  const bool top = ComesAgainBitForBit(f, Field::kTop), bottom = ComesAgainBitForBit(f, Field::kBottom);
   return expected == Field::kTop ? top && !bottom : bottom && !top;
 }
 
